@@ -1,0 +1,264 @@
+#include "OmbriveProcessor.h"
+
+#include "StateReader.h"
+
+OmbriveProcessor::OmbriveProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "Parameters", createParameters())
+{
+    apvts.addParameterListener ("LowCut", this);
+    apvts.addParameterListener ("HighCut", this);
+}
+
+OmbriveProcessor::~OmbriveProcessor()
+{
+    apvts.removeParameterListener ("LowCut", this);
+    apvts.removeParameterListener ("HighCut", this);
+}
+
+const juce::String OmbriveProcessor::getName() const
+{
+    return "Ombrive Demo";
+}
+
+void OmbriveProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const int maxBlock = std::max (0, maximumExpectedSamplesPerBlock);
+    spec = { sampleRate, (juce::uint32) maxBlock, (juce::uint32) getTotalNumOutputChannels() };
+    const int numChannels = (int) spec.numChannels;
+
+    dryWetMixer.prepare (spec);
+    dryWetMixer.setMixingRule (juce::dsp::DryWetMixingRule::sin3dB);
+    dryWetMixer.reset();
+
+    eqFadeBuffer.setSize (numChannels, maxBlock);
+    eqFade.reset (sampleRate, 0.02);
+    eqFade.setCurrentAndTargetValue (apvts.getRawParameterValue ("EqOn")->load() < 0.5f ? 0.0f : 1.0f);
+
+    outputGain.prepare (spec);
+    outputGain.setRampDurationSeconds (0.05);
+
+    effectsFader.prepare (sampleRate, maxBlock, numChannels);
+    delayFader.prepare (sampleRate, maxBlock, numChannels);
+    outputFader.prepare (sampleRate, maxBlock, numChannels);
+
+    mainInputChannels = getMainBusNumInputChannels();
+    totalOutputChannels = getTotalNumOutputChannels();
+}
+
+void OmbriveProcessor::releaseResources()
+{
+}
+
+void OmbriveProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (! (spec.sampleRate > 0.0) || spec.maximumBlockSize == 0)
+        return;
+
+    const int maxLen = std::max (1, (int) spec.maximumBlockSize);
+    const int n = buffer.getNumSamples();
+
+    if (n <= maxLen)
+    {
+        processSubBlock (buffer);
+        return;
+    }
+
+    for (int start = 0; start < n; start += maxLen)
+    {
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                        std::min (maxLen, n - start));
+        processSubBlock (piece);
+    }
+}
+
+void OmbriveProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
+{
+    auto& mix = *apvts.getRawParameterValue ("Mix");
+    auto& output = *apvts.getRawParameterValue ("Output");
+
+    dryWetMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, mix.load() / 100.0f));
+    bypassed.store (apvts.getRawParameterValue ("On")->load() < 0.5f, std::memory_order_relaxed);
+    eqOff.store (apvts.getRawParameterValue ("EqOn")->load() < 0.5f, std::memory_order_relaxed);
+
+    // A host may hand over fewer channels than the prepared layout; never touch more than exist.
+    const int channels = std::min (buffer.getNumChannels(), totalOutputChannels);
+    juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, buffer.getNumSamples());
+    juce::dsp::AudioBlock<float> block (view);
+    juce::dsp::ProcessContextReplacing<float> context (block);
+
+    if (mainInputChannels == 1 && totalOutputChannels == 2 && channels == 2)
+        view.copyFrom (1, 0, view, 0, 0, view.getNumSamples());
+
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+            if (const auto bpm = position->getBpm())
+                hostBpm.store ((float) *bpm, std::memory_order_relaxed);
+
+    const bool isBypassed = bypassed.load (std::memory_order_relaxed);
+
+    if (effectsFader.begin (block, ! isBypassed))
+        effectsFader.end (block);
+
+    if (delayFader.begin (block, ! isBypassed))
+    {
+        dryWetMixer.pushDrySamples (block);
+        processEqFade (block);
+        dryWetMixer.mixWetSamples (block);
+        delayFader.end (block);
+    }
+
+    if (outputFader.begin (block, ! isBypassed))
+    {
+        const float db = output.load();
+        const float g = db > -100.0f ? powf (10.0f, 0.05f * db) : 0.0f;
+        outputGain.setGainLinear (g);
+        outputGain.process (context);
+        outputFader.end (block);
+    }
+}
+
+void OmbriveProcessor::processEqFade (juce::dsp::AudioBlock<float>& block)
+{
+    eqFade.setTargetValue (eqOff.load (std::memory_order_relaxed) ? 0.0f : 1.0f);
+
+    const bool active = eqFade.isSmoothing() || eqFade.getCurrentValue() < 1.0f;
+    const int numChannels = (int) block.getNumChannels();
+    const int numSamples = (int) block.getNumSamples();
+
+    if (active)
+    {
+        eqFadeBuffer.setSize (totalOutputChannels, numSamples, false, false, true);
+        for (int ch = 0; ch < numChannels; ++ch)
+            eqFadeBuffer.copyFrom (ch, 0, block.getChannelPointer ((size_t) ch), numSamples);
+    }
+
+    if (active)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float g = eqFade.getNextValue();
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                auto* samples = block.getChannelPointer ((size_t) ch);
+                const float copy = eqFadeBuffer.getSample (ch, i);
+                samples[i] = copy + (samples[i] - copy) * g;
+            }
+        }
+    }
+}
+
+double OmbriveProcessor::getTailLengthSeconds() const
+{
+    return 10.0;
+}
+
+bool OmbriveProcessor::acceptsMidi() const
+{
+    return false;
+}
+
+bool OmbriveProcessor::producesMidi() const
+{
+    return false;
+}
+
+juce::AudioProcessorEditor* OmbriveProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool OmbriveProcessor::hasEditor() const
+{
+    return true;
+}
+
+int OmbriveProcessor::getNumPrograms()
+{
+    return 1;
+}
+
+int OmbriveProcessor::getCurrentProgram()
+{
+    return 0;
+}
+
+void OmbriveProcessor::setCurrentProgram (int)
+{
+}
+
+const juce::String OmbriveProcessor::getProgramName (int)
+{
+    return {};
+}
+
+void OmbriveProcessor::changeProgramName (int, const juce::String&)
+{
+}
+
+void OmbriveProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = apvts.copyState();
+    state.setProperty ("version", stateVersion, nullptr);
+    juce::MemoryOutputStream stream (destData, false);
+    state.writeToStream (stream);
+}
+
+void OmbriveProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    applyParameterState (StateReader::read (data, (size_t) sizeInBytes));
+}
+
+bool OmbriveProcessor::applyParameterState (const juce::ValueTree& tree)
+{
+    if (! tree.isValid() || ! tree.hasType (apvts.state.getType()))
+        return false;
+
+    if ((int) tree.getProperty ("version", stateVersion) > stateVersion)
+        return false;
+
+    // A value that is not a finite number would reach the parameters unclamped.
+    for (const auto& child : tree)
+    {
+        if (! child.hasProperty ("value"))
+            continue;
+
+        const auto& value = child.getProperty ("value");
+        if (! (value.isDouble() || value.isInt() || value.isInt64() || value.isBool() || value.isString())
+            || ! std::isfinite ((double) value))
+            return false;
+    }
+
+    apvts.replaceState (tree.createCopy());
+    return true;
+}
+
+bool OmbriveProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    const auto in = layouts.getMainInputChannelSet();
+
+    if (out == juce::AudioChannelSet::mono())
+        return in == juce::AudioChannelSet::mono();
+
+    if (out == juce::AudioChannelSet::stereo())
+        return in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo();
+
+    return false;
+}
+
+void OmbriveProcessor::parameterChanged (const juce::String&, float)
+{
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new OmbriveProcessor();
+}

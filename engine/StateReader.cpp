@@ -1,0 +1,168 @@
+#include "StateReader.h"
+
+namespace
+{
+enum VarMarker
+{
+    markerInt = 1,
+    markerBoolTrue = 2,
+    markerBoolFalse = 3,
+    markerDouble = 4,
+    markerString = 5,
+    markerInt64 = 6,
+    markerArray = 7,
+    markerBinary = 8
+};
+
+/** Walks the stream without building anything; every count is checked against the bytes left. */
+class Scanner
+{
+public:
+    Scanner (const juce::uint8* d, size_t n) : data (d), size (n) {}
+
+    bool tree (int depth)
+    {
+        if (depth > StateReader::maxDepth)
+            return false;
+
+        size_t typeLength = 0;
+        if (! string (typeLength) || typeLength == 0)
+            return false;
+
+        int numProps = 0;
+        if (! compressedInt (numProps) || numProps < 0 || (size_t) numProps > remaining())
+            return false;
+
+        for (int i = 0; i < numProps; ++i)
+        {
+            size_t nameLength = 0;
+            if (! string (nameLength) || nameLength == 0 || ! var (depth + 1))
+                return false;
+        }
+
+        int numChildren = 0;
+        if (! compressedInt (numChildren) || numChildren < 0 || (size_t) numChildren > remaining())
+            return false;
+
+        for (int i = 0; i < numChildren; ++i)
+            if (! tree (depth + 1))
+                return false;
+
+        return true;
+    }
+
+    size_t remaining() const { return size - pos; }
+
+private:
+    bool byte (juce::uint8& b)
+    {
+        if (pos >= size)
+            return false;
+        b = data[pos++];
+        return true;
+    }
+
+    bool skip (size_t n)
+    {
+        if (n > remaining())
+            return false;
+        pos += n;
+        return true;
+    }
+
+    bool compressedInt (int& value)
+    {
+        juce::uint8 sizeByte = 0;
+        if (! byte (sizeByte))
+            return false;
+
+        const int numBytes = sizeByte & 0x7f;
+        if (numBytes > 4 || (size_t) numBytes > remaining())
+            return false;
+
+        juce::uint32 v = 0;
+        for (int i = 0; i < numBytes; ++i)
+            v |= (juce::uint32) data[pos++] << (8 * i);
+
+        if (v > 0x7fffffffu)
+            return false;
+
+        value = (sizeByte & 0x80) != 0 ? -(int) v : (int) v;
+        return true;
+    }
+
+    bool string (size_t& length)
+    {
+        for (size_t i = pos; i < size; ++i)
+        {
+            if (data[i] == 0)
+            {
+                length = i - pos;
+                pos = i + 1;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool var (int depth)
+    {
+        if (depth > StateReader::maxDepth)
+            return false;
+
+        int numBytes = 0;
+        if (! compressedInt (numBytes) || numBytes < 0 || (size_t) numBytes > remaining())
+            return false;
+
+        if (numBytes == 0)
+            return true;
+
+        juce::uint8 marker = 0;
+        byte (marker);
+        const auto payload = (size_t) numBytes - 1;
+
+        switch (marker)
+        {
+            case markerInt:       return payload == 4 && skip (4);
+            case markerInt64:     return payload == 8 && skip (8);
+            case markerDouble:    return payload == 8 && skip (8);
+            case markerBoolTrue:
+            case markerBoolFalse: return payload == 0;
+            case markerArray:
+            {
+                int count = 0;
+                if (! compressedInt (count) || count < 0 || (size_t) count > remaining())
+                    return false;
+                for (int i = 0; i < count; ++i)
+                    if (! var (depth + 1))
+                        return false;
+                return true;
+            }
+            case markerString:
+            case markerBinary:
+            default:              return skip (payload);
+        }
+    }
+
+    const juce::uint8* data;
+    size_t size;
+    size_t pos = 0;
+};
+} // namespace
+
+bool StateReader::isWellFormed (const void* data, size_t numBytes)
+{
+    if (data == nullptr || numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max())
+        return false;
+
+    Scanner scanner (static_cast<const juce::uint8*> (data), numBytes);
+    return scanner.tree (0);
+}
+
+juce::ValueTree StateReader::read (const void* data, size_t numBytes)
+{
+    if (! isWellFormed (data, numBytes))
+        return {};
+
+    return juce::ValueTree::readFromData (data, numBytes);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+/** Loads a VST3 bundle the way a host does and drives it: identity, rendering, benchmarks. */
+class PluginHost
+{
+public:
+    /** Returns nullptr and fills error when the bundle holds no loadable plug-in. */
+    static std::unique_ptr<juce::AudioPluginInstance> load (const juce::File& bundle, double sampleRate,
+                                                            int blockSize, juce::String& error);
+
+    /** Identity, parameters, accepted layouts, latency and tail as text. */
+    static juce::String describe (juce::AudioPluginInstance& plugin);
+
+    /** The hosted parameter with this name (case-insensitive), or nullptr. */
+    static juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name);
+
+    /** Sets a parameter from text through the plug-in's own parser; false when unknown. */
+    static bool setParameterText (juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text);
+
+    /** Loads a preset (".obv") file as the plug-in's state; false when it cannot be read. */
+    static bool loadPresetFile (juce::AudioPluginInstance& plugin, const juce::File& file);
+
+    /** Test signals: "impulse", "clicks" (one every second), "sine" (440 Hz), "noise", "silence". */
+    static juce::AudioBuffer<float> generate (const juce::String& kind, double sampleRate, int numChannels,
+                                              double seconds);
+
+    /** Runs the buffer through the plug-in in blocks of blockSize, on a layout of the buffer's channel count. */
+    static juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
+                                            double sampleRate, int blockSize);
+
+    static bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
+    static bool readAudio (const juce::File& file, juce::AudioBuffer<float>& audio, double& sampleRate);
+
+    struct BenchResult
+    {
+        double audioSeconds = 0, cpuSeconds = 0;
+        double cpuPerAudioSecond = 0, realTimeFactor = 0;
+        double medianBlockUs = 0, p99BlockUs = 0, maxBlockUs = 0;
+    };
+
+    /** A fixed workload at 48 kHz stereo in 512-sample blocks; automate moves every parameter each block. */
+    static BenchResult bench (juce::AudioPluginInstance& plugin, double seconds, bool automate);
+    static juce::String formatBench (const juce::String& label, const BenchResult& r);
+};
