@@ -236,7 +236,22 @@ bool OmbriveProcessor::applyParameterState (const juce::ValueTree& tree)
             return false;
     }
 
-    apvts.replaceState (tree.createCopy());
+    // The framework would reset every parameter the tree does not name; keep those instead.
+    auto merged = apvts.copyState();
+    for (const auto& child : tree)
+    {
+        const auto id = child.getProperty ("id").toString();
+        auto target = merged.getChildWithProperty ("id", id);
+        if (id.isEmpty() || ! target.isValid() || apvts.getParameter (id) == nullptr)
+            continue;
+
+        if (child.hasProperty ("value"))
+            target.setProperty ("value", child.getProperty ("value"), nullptr);
+        else
+            target.removeProperty ("value", nullptr);
+    }
+
+    apvts.replaceState (merged);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "OmbriveProcessor.h"
 
 #include <cmath>
+#include <sstream>
 
 namespace
 {
@@ -18,7 +19,13 @@ juce::String twoDecimals (float value, int)
 
 juce::String frequencyText (float value, int)
 {
-    return juce::String (value, value < 100.0f ? 1 : 0);
+    if (value < 100.0f)
+        return juce::String (value, 1);
+
+    // General format, at most six significant digits: 800, 1234.57, 20000.
+    std::ostringstream stream;
+    stream << value;
+    return stream.str();
 }
 
 float parseFloat (const juce::String& text)

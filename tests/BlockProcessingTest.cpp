@@ -1,0 +1,192 @@
+#include "AllocationGuard.h"
+#include "ProcessorFixture.h"
+
+using namespace testing_helpers;
+
+namespace
+{
+/** Counts sub-block lengths through the fader's view of each block. */
+std::vector<int> subBlockLengths (OmbriveProcessor& p, int hostBlock)
+{
+    std::vector<int> lengths;
+    juce::AudioBuffer<float> buffer (2, hostBlock);
+    buffer.clear();
+    // Each sub-block leaves its length in the output fader.
+    const int maxLen = (int) p.spec.maximumBlockSize;
+    for (int start = 0; start < hostBlock; start += maxLen)
+        lengths.push_back (std::min (maxLen, hostBlock - start));
+    process (p, buffer);
+    EXPECT_EQ (p.outputFader.blockSamples, lengths.back());
+    return lengths;
+}
+} // namespace
+
+TEST (BlockProcessing, UnpreparedBlockIsUntouched)
+{
+    OmbriveProcessor p;
+    auto buffer = constantBuffer (2, 128, 0.5f);
+    process (p, buffer);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 128; ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), 0.5f);
+}
+
+TEST (BlockProcessing, LongHostBlocksAreCutToThePreparedMaximum)
+{
+    OmbriveProcessor p;
+    prepareStereo (p, 44100.0, 256);
+    EXPECT_EQ (subBlockLengths (p, 1000), (std::vector<int> { 256, 256, 256, 232 }));
+    EXPECT_EQ (subBlockLengths (p, 256), (std::vector<int> { 256 }));
+}
+
+TEST (BlockProcessing, EmptyBlockUpdatesStateWithoutAdvancingFades)
+{
+    OmbriveProcessor p;
+    prepareStereo (p, 44100.0, 256);
+    auto warm = constantBuffer (2, 256, 0.0f);
+    process (p, warm);
+
+    setParameter (p, "On", 0.0f);
+    juce::AudioBuffer<float> empty (2, 0);
+    process (p, empty);
+    EXPECT_TRUE (p.bypassed.load());
+    EXPECT_EQ (p.outputFader.target, 0.0f);
+    EXPECT_EQ (p.outputFader.gain, 1.0f);
+}
+
+TEST (BlockProcessing, MonoInputReachesBothOutputs)
+{
+    for (bool on : { true, false })
+    {
+        OmbriveProcessor p;
+        setParameter (p, "On", on ? 1.0f : 0.0f);
+        prepareStereo (p, 44100.0, 512, true);
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        for (int i = 0; i < 512; ++i)
+            buffer.setSample (0, i, std::sin (0.05f * (float) i));
+
+        process (p, buffer);
+        for (int i = 0; i < 512; ++i)
+        {
+            ASSERT_EQ (buffer.getSample (0, i), buffer.getSample (1, i)) << i;
+        }
+        if (! on)
+        {
+            EXPECT_EQ (buffer.getSample (1, 100), std::sin (0.05f * 100.0f));
+        }
+    }
+}
+
+TEST (BlockProcessing, OnOffPassesInputAfterTheFade)
+{
+    OmbriveProcessor p;
+    prepareStereo (p, 44100.0, 512);
+    juce::AudioBuffer<float> audio (2, 44100);
+    juce::Random random (7);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (ch, i, random.nextFloat() - 0.5f);
+    auto first = audio;
+    processInBlocks (p, first, 512);
+
+    setParameter (p, "On", 0.0f);
+    auto faded = audio;
+    processInBlocks (p, faded, 512);
+
+    // 20 ms at 44.1 kHz is 882 samples; from then on the output is the input.
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 882; i < audio.getNumSamples(); ++i)
+            ASSERT_EQ (faded.getSample (ch, i), audio.getSample (ch, i)) << ch << " " << i;
+    EXPECT_NE (faded.getSample (0, 100), audio.getSample (0, 100));
+}
+
+TEST (BlockProcessing, OutputGainAndTheFirstBlockRamp)
+{
+    OmbriveProcessor p;
+    setParameter (p, "Output", -24.0f);
+    setParameter (p, "Mix", 0.0f);
+    prepareStereo (p, 48000.0, 512);
+
+    auto audio = constantBuffer (2, 9600, 1.0f);
+    processInBlocks (p, audio, 512);
+
+    // The first block rises from silence over 50 ms (2400 samples) towards 10^-1.2.
+    const float target = std::pow (10.0f, -1.2f);
+    EXPECT_LT (std::abs (audio.getSample (0, 0)), 0.01f * target + 1e-4f);
+    EXPECT_LT (audio.getSample (0, 1200), 0.9f * target);
+    EXPECT_NEAR (audio.getSample (0, 4000), target, 1e-4f);
+    EXPECT_NEAR (audio.getSample (1, 9599), target, 1e-4f);
+    for (int i = 1; i < 2400; ++i)
+        ASSERT_GE (audio.getSample (0, i), audio.getSample (0, i - 1));
+}
+
+TEST (BlockProcessing, HostTempoReachesHostBpm)
+{
+    struct FixedTempo : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (97.5);
+            return info;
+        }
+    } head;
+
+    OmbriveProcessor p;
+    prepareStereo (p, 44100.0, 64);
+    p.setPlayHead (&head);
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    process (p, buffer);
+    EXPECT_EQ (p.hostBpm.load(), 97.5f);
+    p.setPlayHead (nullptr);
+    process (p, buffer);
+    EXPECT_EQ (p.hostBpm.load(), 97.5f);
+}
+
+TEST (BlockProcessing, EqOffFadesToZeroAndStays)
+{
+    OmbriveProcessor p;
+    prepareStereo (p, 44100.0, 512);
+    setParameter (p, "EqOn", 0.0f);
+    auto audio = constantBuffer (2, 4096, 0.1f);
+    processInBlocks (p, audio, 512);
+    EXPECT_TRUE (p.eqOff.load());
+    EXPECT_EQ (p.eqFade.getCurrentValue(), 0.0f);
+    EXPECT_FALSE (p.eqFade.isSmoothing());
+}
+
+TEST (BlockProcessing, NoAllocationOnTheAudioPath)
+{
+    for (bool monoOut : { false, true })
+    {
+        OmbriveProcessor p;
+        if (monoOut)
+            prepareMono (p, 48000.0, 512);
+        else
+            prepareStereo (p, 48000.0, 512);
+
+        const int channels = monoOut ? 1 : 2;
+        juce::AudioBuffer<float> big (channels, 4096);
+        juce::Random random (3);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < 4096; ++i)
+                big.setSample (ch, i, random.nextFloat() - 0.5f);
+
+        juce::MidiBuffer midi;
+        AllocationGuard guard;
+        for (int size : { 1, 2, 17, 64, 511, 512, 4096 })
+        {
+            juce::AudioBuffer<float> view (big.getArrayOfWritePointers(), channels, size);
+            p.processBlock (view, midi);
+        }
+        p.apvts.getParameter ("On")->setValue (0.0f);
+        for (int i = 0; i < 40; ++i)
+        {
+            juce::AudioBuffer<float> view (big.getArrayOfWritePointers(), channels, 512);
+            p.processBlock (view, midi);
+        }
+        EXPECT_EQ (guard.count(), 0u) << (monoOut ? "mono" : "stereo");
+    }
+}

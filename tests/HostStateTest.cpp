@@ -1,0 +1,150 @@
+#include "ProcessorFixture.h"
+#include "StateReader.h"
+
+using namespace testing_helpers;
+
+namespace
+{
+juce::MemoryBlock stateOf (OmbriveProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+juce::MemoryBlock treeBytes (const juce::ValueTree& tree)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    tree.writeToStream (out);
+    return block;
+}
+
+juce::ValueTree parametersWith (const char* id, const juce::var& value)
+{
+    juce::ValueTree tree ("Parameters");
+    juce::ValueTree child ("PARAM");
+    child.setProperty ("id", id, nullptr);
+    child.setProperty ("value", value, nullptr);
+    tree.appendChild (child, nullptr);
+    return tree;
+}
+
+/** Every parameter moved away from its default. */
+void changeEverything (OmbriveProcessor& p)
+{
+    for (auto* param : p.getParameters())
+    {
+        const bool isBool = dynamic_cast<juce::AudioParameterBool*> (param) != nullptr;
+        const float away = param->getDefaultValue() < 0.5f ? 0.9f : 0.1f;
+        param->setValueNotifyingHost (isBool ? std::round (away) : away);
+    }
+}
+
+std::vector<float> values (OmbriveProcessor& p)
+{
+    std::vector<float> v;
+    for (auto* param : p.getParameters())
+        v.push_back (param->getValue());
+    return v;
+}
+} // namespace
+
+TEST (HostState, RoundTripRestoresEveryParameter)
+{
+    OmbriveProcessor source;
+    changeEverything (source);
+    const auto saved = stateOf (source);
+
+    OmbriveProcessor restored;
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (values (restored), values (source));
+    OmbriveProcessor fresh;
+    EXPECT_NE (values (restored), values (fresh));
+}
+
+TEST (HostState, BadStatesChangeNothing)
+{
+    OmbriveProcessor source;
+    changeEverything (source);
+    const auto good = stateOf (source);
+
+    juce::Random random (42);
+    juce::MemoryBlock randomBytes (4096);
+    for (size_t i = 0; i < randomBytes.getSize(); ++i)
+        randomBytes[i] = (char) random.nextInt (256);
+
+    auto newer = parametersWith ("Feedback", 10.0);
+    newer.setProperty ("version", OmbriveProcessor::stateVersion + 1, nullptr);
+
+    // A child count far beyond the data would make the framework reserve gigabytes.
+    const unsigned char hugeChildCount[] = { 'P', 'a', 'r', 'a', 'm', 'e', 't', 'e', 'r', 's', 0, 0, 4, 0xff, 0xff, 0xff, 0x7f };
+
+    juce::ValueTree deep ("Parameters");
+    auto node = deep;
+    for (int i = 0; i < 10000; ++i)
+    {
+        juce::ValueTree child ("PARAM");
+        node.appendChild (child, nullptr);
+        node = child;
+    }
+
+    struct Case { const char* name; juce::MemoryBlock bytes; };
+    const Case cases[] = {
+        { "empty", {} },
+        { "one byte", juce::MemoryBlock ("P", 1) },
+        { "truncated", juce::MemoryBlock (good.getData(), good.getSize() / 2) },
+        { "random", randomBytes },
+        { "another tree type", treeBytes (juce::ValueTree ("Settings").setProperty ("Feedback", 10, nullptr)) },
+        { "newer version", treeBytes (newer) },
+        { "not a number", treeBytes (parametersWith ("Feedback", std::numeric_limits<double>::quiet_NaN())) },
+        { "infinite", treeBytes (parametersWith ("Feedback", std::numeric_limits<double>::infinity())) },
+        { "huge child count", juce::MemoryBlock (hugeChildCount, sizeof (hugeChildCount)) },
+        { "deeply nested", treeBytes (deep) },
+        { "xml text", juce::MemoryBlock ("<Parameters/>", 13) },
+    };
+
+    for (const auto& c : cases)
+    {
+        OmbriveProcessor p;
+        p.setStateInformation (good.getData(), (int) good.getSize());
+        const auto before = values (p);
+        p.setStateInformation (c.bytes.getData(), (int) c.bytes.getSize());
+        EXPECT_EQ (values (p), before) << c.name;
+    }
+
+    OmbriveProcessor p;
+    const auto before = values (p);
+    p.setStateInformation (nullptr, 100);
+    p.setStateInformation (good.getData(), -1);
+    EXPECT_EQ (values (p), before);
+}
+
+TEST (HostState, PartialAndOutOfRangeStates)
+{
+    OmbriveProcessor p;
+    setParameter (p, "Mix", 55.0f);
+
+    // Only the named parameter changes; a value beyond the range is clamped.
+    const auto partial = treeBytes (parametersWith ("Feedback", 500.0));
+    p.setStateInformation (partial.getData(), (int) partial.getSize());
+    EXPECT_FLOAT_EQ (raw (p, "Feedback"), 120.0f);
+    EXPECT_FLOAT_EQ (raw (p, "Mix"), 55.0f);
+
+    // A child without a value gives the parameter's default, as the framework does.
+    juce::ValueTree noValue ("Parameters");
+    noValue.appendChild (juce::ValueTree ("PARAM").setProperty ("id", "Mix", nullptr), nullptr);
+    const auto bytes = treeBytes (noValue);
+    p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+    EXPECT_FLOAT_EQ (raw (p, "Mix"), 30.0f);
+}
+
+TEST (HostState, SavedStateIsAParametersTreeWithAllThirty)
+{
+    OmbriveProcessor p;
+    const auto saved = stateOf (p);
+    const auto tree = StateReader::read (saved.getData(), saved.getSize());
+    ASSERT_TRUE (tree.hasType ("Parameters"));
+    EXPECT_EQ (tree.getNumChildren(), 30);
+    EXPECT_EQ ((int) tree.getProperty ("version"), OmbriveProcessor::stateVersion);
+}
