@@ -1,0 +1,175 @@
+#include "PluginHost.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+std::unique_ptr<juce::AudioPluginInstance> loadBundle()
+{
+    juce::String error;
+    auto plugin = PluginHost::load (juce::File (OMBRIVE_BUNDLE), 48000.0, 512, error);
+    EXPECT_NE (plugin, nullptr) << error;
+    return plugin;
+}
+
+std::vector<juce::String> values (juce::AudioPluginInstance& p)
+{
+    std::vector<juce::String> v;
+    for (auto* param : p.getParameters())
+        v.push_back (param->getCurrentValueAsText());
+    return v;
+}
+
+juce::MemoryBlock stateOf (juce::AudioPluginInstance& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+/** Every plug-in parameter away from its default, bools flipped; the host's bypass stays. */
+void changeEverything (juce::AudioPluginInstance& p)
+{
+    for (auto* param : p.getParameters())
+    {
+        if (param->getName (32) == "Bypass")
+            continue;
+        const auto steps = param->getNumSteps();
+        float v = param->getDefaultValue() < 0.5f ? 0.8f : 0.2f;
+        if (steps == 2)
+            v = param->getDefaultValue() < 0.5f ? 1.0f : 0.0f;
+        param->setValueNotifyingHost (v);
+    }
+}
+} // namespace
+
+TEST (Bundle, IdentityParametersAndLayouts)
+{
+    auto plugin = loadBundle();
+    ASSERT_NE (plugin, nullptr);
+
+    const auto desc = plugin->getPluginDescription();
+    EXPECT_EQ (desc.name, "Ombrive Demo");
+    EXPECT_EQ (desc.manufacturerName, "Larvo");
+    EXPECT_EQ (desc.version, "1.0.0");
+    EXPECT_EQ (desc.category, "Fx|Delay");
+    EXPECT_FALSE (desc.isInstrument);
+    EXPECT_FALSE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+    EXPECT_EQ (plugin->getTailLengthSeconds(), 10.0);
+    EXPECT_EQ (plugin->getLatencySamples(), 0);
+
+    const auto& params = plugin->getParameters();
+    ASSERT_EQ (params.size(), 31);
+    EXPECT_EQ (params[0]->getName (32), "ON");
+    EXPECT_EQ (params[29]->getName (32), "PEAK 3 Q");
+    EXPECT_EQ (params[30]->getName (32), "Bypass");
+    for (auto* p : params)
+        EXPECT_EQ (p->isAutomatable(), p->getName (32) != "FREEZE") << p->getName (32);
+
+    EXPECT_EQ (params[7]->getText (params[7]->getDefaultValue(), 64), "688.3");
+    EXPECT_EQ (params[13]->getText (params[13]->getDefaultValue(), 64), "MODERNE");
+    EXPECT_EQ (params[14]->getText (params[14]->getDefaultValue(), 64), "30");
+
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    struct Case { juce::AudioChannelSet in, out; bool accepted; };
+    const Case cases[] = { { mono, mono, true }, { mono, stereo, true }, { stereo, stereo, true },
+                           { stereo, mono, false }, { stereo, juce::AudioChannelSet::create5point1(), false } };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (plugin->checkBusesLayoutSupported (layout), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST (Bundle, StateRoundTripWithEveryParameterChanged)
+{
+    auto source = loadBundle();
+    ASSERT_NE (source, nullptr);
+    changeEverything (*source);
+    const auto saved = stateOf (*source);
+    source->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    auto restored = loadBundle();
+    const auto defaults = values (*restored);
+    restored->setStateInformation (saved.getData(), (int) saved.getSize());
+    const auto after = values (*restored);
+    const auto expected = values (*source);
+
+    ASSERT_EQ (after.size(), expected.size());
+    for (size_t i = 0; i + 1 < after.size(); ++i)
+    {
+        EXPECT_EQ (after[i], expected[i]) << source->getParameters()[(int) i]->getName (32);
+        EXPECT_NE (after[i], defaults[i]) << source->getParameters()[(int) i]->getName (32);
+    }
+}
+
+TEST (Bundle, BadStatesChangeNothing)
+{
+    auto plugin = loadBundle();
+    ASSERT_NE (plugin, nullptr);
+    changeEverything (*plugin);
+    const auto good = stateOf (*plugin);
+    const auto before = values (*plugin);
+
+    juce::Random random (99);
+    juce::MemoryBlock noise (2000);
+    for (size_t i = 0; i < noise.getSize(); ++i)
+        noise[i] = (char) random.nextInt (256);
+
+    juce::MemoryBlock otherType;
+    {
+        juce::MemoryOutputStream out (otherType, false);
+        juce::ValueTree ("Settings").writeToStream (out);
+    }
+
+    const juce::MemoryBlock cases[] = { juce::MemoryBlock ("x", 1), juce::MemoryBlock (good.getData(), good.getSize() / 3),
+                                        noise, otherType };
+    for (const auto& bytes : cases)
+    {
+        plugin->setStateInformation (bytes.getData(), (int) bytes.getSize());
+        EXPECT_EQ (values (*plugin), before);
+    }
+}
+
+TEST (Bundle, HostToolPrintsIdentity)
+{
+    juce::ChildProcess tool;
+    ASSERT_TRUE (tool.start (juce::StringArray { OMBRIVE_HOST_TOOL, "info", "--bundle", OMBRIVE_BUNDLE }));
+    const auto text = tool.readAllProcessOutput();
+    EXPECT_EQ (tool.getExitCode(), 0u);
+    EXPECT_TRUE (text.contains ("name: Ombrive Demo"));
+    EXPECT_TRUE (text.contains ("parameters: 31"));
+    EXPECT_TRUE (text.contains ("parameter: FREEZE | Off | not automatable"));
+    EXPECT_TRUE (text.contains ("tail: 10"));
+}
+
+TEST (Bundle, HostToolRendersAndBenchmarks)
+{
+    const auto out = juce::File::createTempFile (".wav");
+    juce::ChildProcess render;
+    ASSERT_TRUE (render.start (juce::StringArray { OMBRIVE_HOST_TOOL, "render", "--bundle", OMBRIVE_BUNDLE, "--signal",
+                                                   "sine", "--seconds", "1", "--set", "OUTPUT=-6", "--out",
+                                                   out.getFullPathName() }));
+    render.readAllProcessOutput();
+    EXPECT_EQ (render.getExitCode(), 0u);
+
+    juce::AudioBuffer<float> audio;
+    double rate = 0;
+    ASSERT_TRUE (PluginHost::readAudio (out, audio, rate));
+    EXPECT_EQ (rate, 48000.0);
+    EXPECT_EQ (audio.getNumSamples(), 48000);
+    EXPECT_GT (audio.getMagnitude (24000, 24000), 0.05f);
+    EXPECT_LT (audio.getMagnitude (0, 48000), 1.0f);
+    out.deleteFile();
+
+    juce::ChildProcess bench;
+    ASSERT_TRUE (bench.start (juce::StringArray { OMBRIVE_HOST_TOOL, "bench", "--bundle", OMBRIVE_BUNDLE, "--seconds", "2" }));
+    const auto text = bench.readAllProcessOutput();
+    EXPECT_EQ (bench.getExitCode(), 0u);
+    EXPECT_TRUE (text.contains ("real-time factor")) << text;
+}

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Fresh Debian 12 machine, as root: install, build and run every test.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+bash tools/setup/install-deps.sh
+cmake --preset default
+cmake --build --preset default
+ctest --preset default
