@@ -10,13 +10,14 @@ void printUsage()
                  "       OmbriveHost render --out FILE.wav [--in FILE | --signal impulse|clicks|sine|noise|silence]\n"
                  "                   [--seconds S] [--rate HZ] [--block N] [--channels 1|2] [--preset FILE.obv]\n"
                  "                   [--set NAME=TEXT]... [--bundle PATH]\n"
+                 "       OmbriveHost editor [--seconds S] [--size WxH] [--bundle PATH]\n"
                  "       OmbriveHost bench [--seconds S] [--preset FILE.obv] [--set NAME=TEXT]... [--automate]\n"
                  "                   [--bundle PATH]\n";
 }
 
 struct Options
 {
-    juce::String command, bundle { OMBRIVE_DEFAULT_BUNDLE }, out, in, signal { "clicks" }, preset;
+    juce::String command, bundle { OMBRIVE_DEFAULT_BUNDLE }, out, in, signal { "clicks" }, preset, size;
     double seconds = 4.0, rate = 48000.0;
     int block = 512, channels = 2;
     bool automate = false;
@@ -45,6 +46,7 @@ bool parse (const juce::StringArray& args, Options& o)
         else if (a == "--channels") o.channels = next().getIntValue();
         else if (a == "--set") o.sets.add (next());
         else if (a == "--automate") o.automate = true;
+        else if (a == "--size") o.size = next();
         else return false;
     }
 
@@ -119,6 +121,20 @@ int run (const Options& o)
             return 1;
         }
         std::cout << "wrote " << file.getFullPathName() << "\n";
+        return 0;
+    }
+
+    if (o.command == "editor")
+    {
+        juce::Rectangle<int> resizeTo;
+        if (o.size.isNotEmpty())
+            resizeTo.setSize (o.size.upToFirstOccurrenceOf ("x", false, true).getIntValue(),
+                              o.size.fromFirstOccurrenceOf ("x", false, true).getIntValue());
+        if (! PluginHost::showEditor (*plugin, o.seconds, resizeTo, error))
+        {
+            std::cerr << error << "\n";
+            return 1;
+        }
         return 0;
     }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <vector>
 
 std::unique_ptr<juce::AudioPluginInstance> PluginHost::load (const juce::File& bundle, double sampleRate,
@@ -188,6 +189,91 @@ bool PluginHost::readAudio (const juce::File& file, juce::AudioBuffer<float>& au
     audio.setSize ((int) std::min (2u, reader->numChannels), (int) reader->lengthInSamples);
     reader->read (&audio, 0, audio.getNumSamples(), 0, true, audio.getNumChannels() > 1);
     sampleRate = reader->sampleRate;
+    return true;
+}
+
+namespace
+{
+/** Feeds the plug-in blocks at the pace of a real audio device. */
+class PacedAudioThread : public juce::Thread
+{
+public:
+    explicit PacedAudioThread (juce::AudioPluginInstance& p) : juce::Thread ("audio"), plugin (p) {}
+
+    void run() override
+    {
+        constexpr int blockSize = 512;
+        auto input = PluginHost::generate ("noise", 48000.0, 2, 1.0);
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        int offset = 0;
+        auto next = juce::Time::getMillisecondCounterHiRes();
+
+        while (! threadShouldExit())
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, input, ch, offset, blockSize);
+            offset = (offset + blockSize) % (input.getNumSamples() - blockSize);
+            {
+                const juce::ScopedLock lock (plugin.getCallbackLock());
+                plugin.processBlock (block, midi);
+            }
+            next += 1000.0 * blockSize / 48000.0;
+            const auto wait = next - juce::Time::getMillisecondCounterHiRes();
+            if (wait > 0)
+                juce::Thread::sleep ((int) wait);
+        }
+    }
+
+private:
+    juce::AudioPluginInstance& plugin;
+};
+} // namespace
+
+bool PluginHost::showEditor (juce::AudioPluginInstance& plugin, double seconds, juce::Rectangle<int> resizeTo,
+                             juce::String& error)
+{
+    prepareFor (plugin, 2, 48000.0, 512);
+    PacedAudioThread audio (plugin);
+    audio.startThread();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    if (editor == nullptr)
+    {
+        audio.stopThread (2000);
+        error = "the plug-in made no editor";
+        return false;
+    }
+
+    {
+        juce::DocumentWindow window ("Ombrive Demo", juce::Colours::black, 0, true);
+        window.setUsingNativeTitleBar (false);
+        window.setTitleBarHeight (0);
+        window.setContentNonOwned (editor.get(), true);
+        window.setTopLeftPosition (0, 0);
+        window.setVisible (true);
+        window.toFront (true);
+
+        auto* mm = juce::MessageManager::getInstance();
+        mm->runDispatchLoopUntil (300);
+        std::cout << "window 0x" << juce::String::toHexString ((juce::pointer_sized_int) window.getWindowHandle())
+                  << " " << editor->getWidth() << "x" << editor->getHeight() << std::endl;
+
+        const int halfway = (int) (seconds * 500.0);
+        mm->runDispatchLoopUntil (std::max (1, halfway - 300));
+        if (! resizeTo.isEmpty())
+        {
+            editor->setSize (resizeTo.getWidth(), resizeTo.getHeight());
+            mm->runDispatchLoopUntil (100);
+            std::cout << "resized " << editor->getWidth() << "x" << editor->getHeight() << std::endl;
+        }
+        mm->runDispatchLoopUntil (std::max (1, halfway));
+        window.clearContentComponent();
+    }
+
+    editor.reset();
+    audio.stopThread (2000);
+    plugin.releaseResources();
     return true;
 }
 

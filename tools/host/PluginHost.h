@@ -44,6 +44,12 @@ public:
     };
 
     /** A fixed workload at 48 kHz stereo in 512-sample blocks; automate moves every parameter each block. */
+    /** Opens the plug-in's editor in a desktop window while an audio thread processes noise in real time;
+        resizes it to resizeTo halfway (when not empty) and closes it after the given seconds.
+        Prints the window's X11 id to standard output once it is showing. */
+    static bool showEditor (juce::AudioPluginInstance& plugin, double seconds, juce::Rectangle<int> resizeTo,
+                            juce::String& error);
+
     static BenchResult bench (juce::AudioPluginInstance& plugin, double seconds, bool automate);
     static juce::String formatBench (const juce::String& label, const BenchResult& r);
 };

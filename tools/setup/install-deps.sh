@@ -13,7 +13,7 @@ packages=(
     clang libclang-rt-14-dev
     fonts-league-spartan
     sox libsox-fmt-mp3 lame
-    xvfb imagemagick xdotool x11-utils
+    xvfb openbox imagemagick xdotool x11-utils
 )
 
 missing=()
