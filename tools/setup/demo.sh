@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 bash tools/setup/install-deps.sh
+# Lets ccache share results between clones in different folders.
+export CCACHE_BASEDIR="$(cd .. && pwd)"
 cmake --preset default
 cmake --build --preset default --target OmbriveDemo_VST3 OmbriveHost
 
