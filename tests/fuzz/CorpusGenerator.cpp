@@ -8,6 +8,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstdio>
+
 namespace
 {
 void write (const juce::File& folder, const char* name, const void* data, size_t size)

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto& a = processor.getParameters();
     const auto& b = restored.getParameters();
     for (int i = 0; i < a.size(); ++i)
-        if (a.getUnchecked (i)->getValue() != b.getUnchecked (i)->getValue())
+        // Values pass through the ranges' float conversions once more on the way back: allow their rounding.
+        if (std::abs (a.getUnchecked (i)->getValue() - b.getUnchecked (i)->getValue()) > 1.0e-5f)
             FuzzSupport::fail ("saved state does not restore the same parameters");
 
     FuzzSupport::checkProcessing (processor);
