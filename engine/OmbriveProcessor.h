@@ -3,8 +3,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "Grain.h"
 #include "ParameterLayout.h"
 #include "SectionFader.h"
+#include "WowModulator.h"
+#include "Widener.h"
 
 #include <atomic>
 
@@ -58,6 +61,9 @@ public:
     int editorWidth = 900;
     int editorHeight = 600;
     juce::dsp::DryWetMixer<float> dryWetMixer;
+    Grain<float> grain;
+    WowModulator wowModulator;
+    Widener widener;
     juce::dsp::Gain<float> outputGain;
 
 private:
