@@ -4,8 +4,11 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "DelayEngine.h"
+#include "Grain.h"
 #include "ParameterLayout.h"
 #include "SectionFader.h"
+#include "WowModulator.h"
+#include "Widener.h"
 
 #include <atomic>
 
@@ -59,7 +62,10 @@ public:
     int editorWidth = 900;
     int editorHeight = 600;
     juce::dsp::DryWetMixer<float> dryWetMixer;
+    Grain<float> grain;
     DelayEngine delayEngine;
+    WowModulator wowModulator;
+    Widener widener;
     juce::dsp::Gain<float> outputGain;
 
 private:
