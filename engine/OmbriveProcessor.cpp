@@ -37,6 +37,8 @@ void OmbriveProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     eqFade.reset (sampleRate, 0.02);
     eqFade.setCurrentAndTargetValue (apvts.getRawParameterValue ("EqOn")->load() < 0.5f ? 0.0f : 1.0f);
 
+    noiseMixer.prepare (sampleRate);
+
     outputGain.prepare (spec);
     outputGain.setRampDurationSeconds (0.05);
 
@@ -80,6 +82,8 @@ void OmbriveProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
 {
     auto& mix = *apvts.getRawParameterValue ("Mix");
     auto& output = *apvts.getRawParameterValue ("Output");
+    auto& noise = *apvts.getRawParameterValue ("Noise");
+    auto& noiseType = *apvts.getRawParameterValue ("NoiseType");
 
     dryWetMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, mix.load() / 100.0f));
     bypassed.store (apvts.getRawParameterValue ("On")->load() < 0.5f, std::memory_order_relaxed);
@@ -102,7 +106,10 @@ void OmbriveProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
     const bool isBypassed = bypassed.load (std::memory_order_relaxed);
 
     if (effectsFader.begin (block, ! isBypassed))
+    {
+        noiseMixer.process (view, noise.load(), (int) noiseType.load());
         effectsFader.end (block);
+    }
 
     if (delayFader.begin (block, ! isBypassed))
     {

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "NoiseMixer.h"
 #include "ParameterLayout.h"
 #include "SectionFader.h"
 
@@ -58,6 +59,7 @@ public:
     int editorWidth = 900;
     int editorHeight = 600;
     juce::dsp::DryWetMixer<float> dryWetMixer;
+    NoiseMixer noiseMixer;
     juce::dsp::Gain<float> outputGain;
 
 private:
