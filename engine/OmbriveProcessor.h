@@ -5,6 +5,7 @@
 
 #include "DelayEngine.h"
 #include "Grain.h"
+#include "NoiseMixer.h"
 #include "ParameterLayout.h"
 #include "SectionFader.h"
 #include "WowModulator.h"
@@ -64,6 +65,7 @@ public:
     juce::dsp::DryWetMixer<float> dryWetMixer;
     Grain<float> grain;
     DelayEngine delayEngine;
+    NoiseMixer noiseMixer;
     WowModulator wowModulator;
     Widener widener;
     juce::dsp::Gain<float> outputGain;
