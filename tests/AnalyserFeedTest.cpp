@@ -1,10 +1,12 @@
 #include "AllocationGuard.h"
-#include "ParameterHelpers.h"
+#include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
+
+using namespace testing_helpers;
 
 namespace
 {

@@ -1,5 +1,5 @@
 #include "AllocationGuard.h"
-#include "ParameterHelpers.h"
+#include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,15 @@
 #include <cstring>
 #include <thread>
 
+using namespace testing_helpers;
+
 namespace
 {
 using Coefficients = juce::dsp::IIR::Coefficients<float>;
 constexpr float pi = 3.1415927f;
 constexpr float damping = 1.4142271f;
 
-std::array<float, 5> raw (const Coefficients& c)
+std::array<float, 5> coefficientsOf (const Coefficients& c)
 {
     const auto* r = c.getRawCoefficients();
     return { r[0], r[1], r[2], r[3], r[4] };
@@ -25,12 +27,12 @@ std::array<float, 5> readBand (const OmbriveProcessor& p, int index)
 {
     Coefficients c;
     p.bands[(size_t) index].readDisplayCoefficients (c);
-    return raw (c);
+    return coefficientsOf (c);
 }
 
 std::array<float, 5> peak (double fs, float frequency, float q, float gainDb)
 {
-    return raw (Coefficients (juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
+    return coefficientsOf (Coefficients (juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
         fs, frequency, q, std::pow (10.0f, gainDb / 20.0f))));
 }
 
@@ -67,7 +69,7 @@ std::array<float, 5> readCut (const OmbriveProcessor& p, bool low)
         p.readLowCutDisplayCoefficients (c);
     else
         p.readHighCutDisplayCoefficients (c);
-    return raw (c);
+    return coefficientsOf (c);
 }
 } // namespace
 
@@ -117,7 +119,7 @@ TEST (BandTest, ActiveFollowsOnAndGainAndOnLeavesCoefficients)
     setParameter (p, "Peak2On", 0.0f);
     EXPECT_FALSE (band.active.load());
     EXPECT_EQ (readBand (p, 1), before);
-    EXPECT_EQ (raw (*band.displayCoefficients), before);
+    EXPECT_EQ (coefficientsOf (*band.displayCoefficients), before);
 }
 
 TEST (BandTest, DisplayCoefficientsAreTheFrameworksPeakFilterAndUnityAtZeroDb)
@@ -127,9 +129,9 @@ TEST (BandTest, DisplayCoefficientsAreTheFrameworksPeakFilterAndUnityAtZeroDb)
 
     setParameter (p, "Peak1Freq", 1000.0f);
     setParameter (p, "Peak1Gain", 6.0f);
-    const auto expected = peak (48000.0, 1000.0f, parameterValue (p, "Peak1Q"), parameterValue (p, "Peak1Gain"));
+    const auto expected = peak (48000.0, 1000.0f, raw (p, "Peak1Q"), raw (p, "Peak1Gain"));
     expectNear (readBand (p, 0), expected);
-    expectNear (raw (*p.bands[0].displayCoefficients), expected);
+    expectNear (coefficientsOf (*p.bands[0].displayCoefficients), expected);
 
     setParameter (p, "Peak1Gain", 0.0f);
     const auto unity = readBand (p, 0);
@@ -149,7 +151,7 @@ TEST (BandTest, CutCurvesFollowTheirDesign)
     const auto high = readCut (p, false);
     expectNear (low, lowCut (44100.0f, 150.0f));
     expectNear (high, highCut (44100.0f, 8000.0f));
-    expectNear (raw (*p.lowCutDisplayFilter.state), low, 0.0f);
+    expectNear (coefficientsOf (*p.lowCutDisplayFilter.state), low, 0.0f);
 
     EXPECT_NEAR (magnitude (low, 0.0, 44100.0), 0.0, 1.0e-6);
     EXPECT_NEAR (magnitude (low, 22050.0, 44100.0), 1.0, 1.0e-3);
@@ -170,11 +172,11 @@ TEST (BandTest, NewSampleRateRedrawsEveryCurve)
     for (int b = 0; b < 3; ++b)
     {
         const auto id = [b] (const char* suffix) { return makeBandParameterID (b + 1, suffix); };
-        expectNear (readBand (p, b), peak (96000.0, parameterValue (p, id ("Freq")), parameterValue (p, id ("Q")), gains[b]));
+        expectNear (readBand (p, b), peak (96000.0, raw (p, id ("Freq")), raw (p, id ("Q")), gains[b]));
     }
 
-    expectNear (readCut (p, true), lowCut (96000.0f, parameterValue (p, "LowCut")));
-    expectNear (readCut (p, false), highCut (96000.0f, parameterValue (p, "HighCut")));
+    expectNear (readCut (p, true), lowCut (96000.0f, raw (p, "LowCut")));
+    expectNear (readCut (p, false), highCut (96000.0f, raw (p, "HighCut")));
 }
 
 TEST (BandTest, ChangesBeforeTheFirstPrepareLeaveFiniteCoefficients)
@@ -197,7 +199,7 @@ TEST (BandTest, ReadersSeeWholeSetsWhileTwoThreadsWrite)
     p.prepareToPlay (48000.0, 512);
     const float gains[] = { -12.0f, 12.0f };
     const float qs[] = { 0.5f, 4.0f };
-    const float frequency = parameterValue (p, "Peak1Freq");
+    const float frequency = raw (p, "Peak1Freq");
 
     std::vector<std::array<float, 5>> allowed;
     for (float g : gains)
@@ -227,7 +229,7 @@ TEST (BandTest, ReadersSeeWholeSetsWhileTwoThreadsWrite)
     qWriter.join();
 
     EXPECT_EQ (torn, 0);
-    expectNear (readBand (p, 0), peak (48000.0, frequency, parameterValue (p, "Peak1Q"), parameterValue (p, "Peak1Gain")));
+    expectNear (readBand (p, 0), peak (48000.0, frequency, raw (p, "Peak1Q"), raw (p, "Peak1Gain")));
 }
 
 namespace
@@ -414,8 +416,8 @@ TEST (BandAudioTest, SwitchingOnCrossfadesFromTheDrySignalOverTenMilliseconds)
 
     // The filter starts from rest when the band comes on.
     juce::dsp::IIR::Filter<float> reference (new juce::dsp::IIR::Coefficients<float> (
-        juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (44100.0, parameterValue (p, "Peak1Freq"),
-                                                                  parameterValue (p, "Peak1Q"), std::pow (10.0f, 0.6f))));
+        juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (44100.0, raw (p, "Peak1Freq"),
+                                                                  raw (p, "Peak1Q"), std::pow (10.0f, 0.6f))));
     for (size_t n = 0; n < input.size(); ++n)
     {
         const float filtered = reference.processSample (input[n]);

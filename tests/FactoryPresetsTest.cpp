@@ -1,8 +1,10 @@
-#include "ParameterHelpers.h"
+#include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+using namespace testing_helpers;
 
 namespace
 {

@@ -1,8 +1,10 @@
-#include "ParameterHelpers.h"
+#include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+using namespace testing_helpers;
 
 namespace
 {
@@ -74,8 +76,8 @@ TEST (PresetLoadingTest, DelayAndSyncFromAFileReachTheParameters)
     OmbriveProcessor p;
 
     EXPECT_EQ (load (p, presets.write ("01Slow.obv", presetTree ({ { "Delay", 500.0 }, { "Sync", 0.0 } }))), "");
-    EXPECT_FLOAT_EQ (parameterValue (p, "Delay"), 500.0f);
-    EXPECT_FLOAT_EQ (parameterValue (p, "Sync"), 0.0f);
+    EXPECT_FLOAT_EQ (raw (p, "Delay"), 500.0f);
+    EXPECT_FLOAT_EQ (raw (p, "Sync"), 0.0f);
 }
 
 // Parameters a file leaves out keep their values, also across a later host save and restore.
@@ -104,8 +106,8 @@ TEST (PresetLoadingTest, AChildWithoutValueGivesTheDefault)
     setNonDefaults (p);
 
     load (p, presets.write ("01Bare.obv", presetTree ({ { "Feedback", juce::var() } })));
-    EXPECT_FLOAT_EQ (parameterValue (p, "Feedback"), 35.0f);
-    EXPECT_FLOAT_EQ (parameterValue (p, "Wow"), 12.5f);
+    EXPECT_FLOAT_EQ (raw (p, "Feedback"), 35.0f);
+    EXPECT_FLOAT_EQ (raw (p, "Wow"), 12.5f);
 }
 
 TEST (PresetLoadingTest, ABandGainRecomputesItsDisplayCoefficientsDuringTheCall)
@@ -119,7 +121,7 @@ TEST (PresetLoadingTest, ABandGainRecomputesItsDisplayCoefficientsDuringTheCall)
     juce::dsp::IIR::Coefficients<float> drawn;
     p.bands[0].readDisplayCoefficients (drawn);
     const juce::dsp::IIR::Coefficients<float> expected (juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
-        48000.0, parameterValue (p, "Peak1Freq"), parameterValue (p, "Peak1Q"), std::pow (10.0f, 0.3f)));
+        48000.0, raw (p, "Peak1Freq"), raw (p, "Peak1Q"), std::pow (10.0f, 0.3f)));
     for (int i = 0; i < 5; ++i)
         EXPECT_NEAR (drawn.getRawCoefficients()[i], expected.getRawCoefficients()[i], 1.0e-6f);
 }
