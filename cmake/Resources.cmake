@@ -18,3 +18,7 @@ list(APPEND OMBRIVE_RESOURCE_FILES "${CMAKE_CURRENT_BINARY_DIR}/fonts/interfaceF
 
 juce_add_binary_data(OmbriveResources NAMESPACE BinaryData SOURCES ${OMBRIVE_RESOURCE_FILES})
 target_link_libraries(OmbriveDemo PRIVATE OmbriveResources)
+
+# The framework's binary-data step only watches its list of file names; re-run the configure
+# step when a resource's content changes so the embedded copy follows.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${OMBRIVE_RESOURCE_FILES})

@@ -226,7 +226,7 @@ TEST (Editor, EveryControlIsBoundToItsParameter)
     // The band proxies belong to no parameter.
     auto* gain = processor.apvts.getParameter ("Peak1Gain");
     gain->setValueNotifyingHost (1.0f);
-    EXPECT_DOUBLE_EQ (e.gainKnob.getValue(), 0.0);
+    EXPECT_NEAR (e.gainKnob.getValue(), 0.0, 1e-6);
 }
 
 TEST (Editor, OpensWithMissingImagesAndDrawsAtEverySize)

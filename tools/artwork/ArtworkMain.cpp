@@ -3,6 +3,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstring>
 #include <iostream>
 
 using juce::Colour;
@@ -75,10 +76,13 @@ void topHighlight (Graphics& g, const Path& p, float alpha, float width)
 /** Pills are sliced by columns: make the middle exactly uniform so stretching shows no seams. */
 void uniformMiddle (Image& image, int from, int to)
 {
+    // Raw pixel copies: going through Colour would re-premultiply and drift.
+    const Image::BitmapData data (image, Image::BitmapData::readWrite);
     const auto source = image.getWidth() / 2;
-    for (int x = from; x < to; ++x)
-        for (int y = 0; y < image.getHeight(); ++y)
-            image.setPixelAt (x, y, image.getPixelAt (source, y));
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = from; x < to; ++x)
+            if (x != source)
+                std::memcpy (data.getPixelPointer (x, y), data.getPixelPointer (source, y), (size_t) data.pixelStride);
 }
 
 //==============================================================================
