@@ -1,6 +1,7 @@
 #include "OmbriveProcessor.h"
 
 #include "StateReader.h"
+#include "OmbriveProcessorEditor.h"
 
 #include <cstdio>
 #include <thread>
@@ -261,7 +262,7 @@ bool OmbriveProcessor::producesMidi() const
 
 juce::AudioProcessorEditor* OmbriveProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OmbriveProcessorEditor (*this, apvts);
 }
 
 bool OmbriveProcessor::hasEditor() const
