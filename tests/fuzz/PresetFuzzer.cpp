@@ -7,10 +7,7 @@ namespace
 {
 void loadPresetFile (OmbriveProcessor& processor, const juce::File& file)
 {
-    // Through the host-state path until the processor reads preset files itself.
-    juce::MemoryBlock bytes;
-    if (file.loadFileAsData (bytes))
-        processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
+    processor.loadPreset (file);
 }
 } // namespace
 
