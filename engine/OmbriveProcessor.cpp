@@ -33,6 +33,8 @@ void OmbriveProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     dryWetMixer.setMixingRule (juce::dsp::DryWetMixingRule::sin3dB);
     dryWetMixer.reset();
 
+    delayEngine.prepare (sampleRate, numChannels);
+
     eqFadeBuffer.setSize (numChannels, maxBlock);
     eqFade.reset (sampleRate, 0.02);
     eqFade.setCurrentAndTargetValue (apvts.getRawParameterValue ("EqOn")->load() < 0.5f ? 0.0f : 1.0f);
@@ -107,6 +109,7 @@ void OmbriveProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
     if (delayFader.begin (block, ! isBypassed))
     {
         dryWetMixer.pushDrySamples (block);
+        processDelay (view);
         processEqFade (block);
         dryWetMixer.mixWetSamples (block);
         delayFader.end (block);
@@ -120,6 +123,40 @@ void OmbriveProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
         outputGain.process (context);
         outputFader.end (block);
     }
+}
+
+void OmbriveProcessor::processDelay (juce::AudioBuffer<float>& view)
+{
+    double delayMs = 0.0;
+    if (apvts.getRawParameterValue ("Sync")->load() >= 0.5f)
+        delayMs = syncDelayMs (syncIndexForNormalisedDelay ((double) apvts.getParameter ("Delay")->getValue()),
+                               (double) hostBpm.load (std::memory_order_relaxed));
+    else
+        delayMs = (double) apvts.getRawParameterValue ("Delay")->load();
+
+    const bool isEqOff = eqOff.load (std::memory_order_relaxed);
+    delayEngine.filtersEnabled = ! isEqOff;
+
+    // The first run after prepare starts the cut filters settled at the switch position.
+    if (! delayEngine.initialised)
+        delayEngine.filterMix = isEqOff ? 0.0f : 1.0f;
+
+    delayEngine.setParameters (delayMs,
+                               apvts.getRawParameterValue ("Feedback")->load(),
+                               apvts.getRawParameterValue ("LowCut")->load(),
+                               apvts.getRawParameterValue ("HighCut")->load());
+    delayEngine.pongAmount = juce::jlimit (0.0f, 1.0f, apvts.getRawParameterValue ("Pong")->load() * 0.01f);
+    delayEngine.randomAmount = juce::jlimit (0.0, 1.0, (double) apvts.getRawParameterValue ("Random")->load() * 0.01);
+    delayEngine.freeze = apvts.getRawParameterValue ("Freeze")->load() >= 0.5f;
+
+    if (! delayEngine.primed)
+    {
+        delayEngine.smoothedPong = delayEngine.pongAmount;
+        delayEngine.freezeFade = 0.0f;
+        delayEngine.primed = true;
+    }
+
+    delayEngine.process (view);
 }
 
 void OmbriveProcessor::processEqFade (juce::dsp::AudioBlock<float>& block)

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "DelayEngine.h"
 #include "ParameterLayout.h"
 #include "SectionFader.h"
 
@@ -58,11 +59,13 @@ public:
     int editorWidth = 900;
     int editorHeight = 600;
     juce::dsp::DryWetMixer<float> dryWetMixer;
+    DelayEngine delayEngine;
     juce::dsp::Gain<float> outputGain;
 
 private:
     juce::AudioProcessorValueTreeState::ParameterLayout createParameters();
     void processSubBlock (juce::AudioBuffer<float>& buffer);
+    void processDelay (juce::AudioBuffer<float>& view);
     void processEqFade (juce::dsp::AudioBlock<float>& block);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OmbriveProcessor)

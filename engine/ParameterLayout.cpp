@@ -39,6 +39,22 @@ float skewForCentre (float start, float end, float centre)
     return std::log (0.5f) / std::log ((centre - start) / (end - start));
 }
 
+int syncIndexForNormalisedDelay (double normalisedDelay) noexcept
+{
+    const double position = 13.0 * normalisedDelay;
+    if (! (position > 0.0))
+        return 0;
+
+    // nearbyint rounds halves to even in the default rounding mode.
+    return (int) std::nearbyint (std::min (position, 13.0));
+}
+
+double syncDelayMs (int index, double bpm) noexcept
+{
+    const auto& division = syncDivisions[(size_t) juce::jlimit (0, (int) syncDivisions.size() - 1, index)];
+    return division.beats * 60000.0 / (bpm > 20.0 ? bpm : 20.0);
+}
+
 namespace eq
 {
 std::unique_ptr<juce::RangedAudioParameter> makePrmFreq (const juce::String& id, const juce::String& name,

@@ -29,6 +29,12 @@ inline constexpr std::array<SyncDivision, 14> syncDivisions { {
     { "1/1", 4.0 },
 } };
 
+/** The syncDivisions row a normalised Delay value selects: 13 x value rounded half to even, clamped to 0..13. */
+int syncIndexForNormalisedDelay (double normalisedDelay) noexcept;
+
+/** The length in milliseconds of a syncDivisions row at a tempo, with a floor of 20 BPM. */
+double syncDelayMs (int index, double bpm) noexcept;
+
 /** Makers of the peak-band parameters. */
 namespace eq
 {

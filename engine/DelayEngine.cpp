@@ -1,0 +1,352 @@
+#include "DelayEngine.h"
+
+#include "CubicInterpolate.h"
+#include "Lcg48.h"
+
+#include <cmath>
+
+namespace
+{
+// With the largest random offset (+15 %) and jump (+20 %) the read distance is 1.38 times the target.
+constexpr double maxReadFactor = 1.38;
+constexpr double randomOffsetDepth = 0.15;
+constexpr double jumpDepth = 0.2;
+constexpr int cutRefreshInterval = 32;
+
+inline void biquad (const BiquadCoefficients& c, double (&state)[2], double x, double& out) noexcept
+{
+    out = c.b0 * x + state[0];
+    state[0] = c.b1 * x - c.a1 * out + state[1];
+    state[1] = c.b2 * x - c.a2 * out;
+}
+
+/** A written sample: never non-finite, and bounded by the soft clip. */
+inline float guardedClip (double w) noexcept
+{
+    const auto x = (float) w;
+    return std::isfinite (x) ? DelayEngine::softClip (x) : 0.0f;
+}
+
+/** A cut frequency that cannot be taken to a log falls to the filter's lowest frequency. */
+inline float usableCutHz (float hz, float lowest) noexcept
+{
+    return std::isfinite (hz) && hz > 0.0f ? hz : lowest;
+}
+} // namespace
+
+DelayEngine::DelayEngine()
+{
+    for (auto& ring : meterRings)
+        for (auto& entry : ring)
+            entry.store (0.0f, std::memory_order_relaxed);
+}
+
+DelayEngine::~DelayEngine() = default;
+
+void DelayEngine::prepare (double newSampleRate, int newNumChannels)
+{
+    sampleRate = newSampleRate;
+    numChannels = juce::jlimit (1, 2, newNumChannels);
+
+    bufferLength = (int) std::ceil (6.0 * sampleRate) + 8;
+    for (auto& buffer : delayBuffers)
+        buffer.assign ((size_t) bufferLength, 0.0f);
+
+    delayCoefUp = 1.0 - std::exp (-1.0 / (0.6 * 0.5 * sampleRate));
+    delayCoefDown = 1.0 - std::exp (-1.0 / (0.35 * 0.5 * sampleRate));
+    smoothCoef = 1.0 - std::exp (-1.0 / (0.02 * sampleRate));
+    jumpFadeStep = 1.0 / (0.02 * sampleRate);
+
+    // Round half to even: 110 samples per entry at 44.1 kHz, 120 at 48 kHz.
+    meterInterval = std::max (1, (int) std::nearbyint (sampleRate * 2.5 * 0.001));
+
+    dcCoef = std::exp (-62.83185307179586 / sampleRate);
+
+    const int cutRampSteps = (int) std::floor (0.05 * sampleRate);
+    lowCutLog.reset (cutRampSteps);
+    highCutLog.reset (cutRampSteps);
+
+    writeIndex = 0;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        highPassState[ch][0] = highPassState[ch][1] = 0.0;
+        lowPassState[ch][0] = lowPassState[ch][1] = 0.0;
+        dcInput[ch] = dcOutput[ch] = 0.0;
+    }
+    currentJump = nextJump = randomOffset = 0.0;
+    jumpCounter = randomCountdown = 0;
+    freezeFade = smoothedPong = 0.0f;
+    jumpFade = 1.0;
+    primed = initialised = false;
+    lastLowCutHz = lastHighCutHz = -1.0f;
+}
+
+void DelayEngine::setParameters (double delayMs, float feedbackPercent, float lowCutHz, float highCutHz)
+{
+    // Written so that a NaN delay also lands on the 4-sample floor.
+    const double d = delayMs * 0.001 * sampleRate;
+    targetDelay = d >= 4.0 ? std::min ((bufferLength - 8) / maxReadFactor, d) : 4.0;
+
+    // A NaN would stick in the feedback smoother for good.
+    const float feedback = std::isfinite (feedbackPercent) ? feedbackPercent * 0.01f : 0.0f;
+    feedbackTarget = juce::jlimit (0.0f, 1.2f, feedback);
+
+    lowCutHz = usableCutHz (lowCutHz, 5.0f);
+    highCutHz = usableCutHz (highCutHz, 20.0f);
+
+    if (lowCutHz != lastLowCutHz)
+    {
+        lowCutLog.setTargetValue (std::log ((double) lowCutHz));
+        if (! initialised)
+        {
+            lowCutLog.setCurrentAndTargetValue (std::log ((double) lowCutHz));
+            highPass = makeHighPassCoefficients (lowCutHz);
+        }
+        lastLowCutHz = lowCutHz;
+    }
+
+    if (highCutHz != lastHighCutHz)
+    {
+        highCutLog.setTargetValue (std::log ((double) highCutHz));
+        if (! initialised)
+        {
+            highCutLog.setCurrentAndTargetValue (std::log ((double) highCutHz));
+            lowPass = makeLowPassCoefficients (highCutHz);
+        }
+        lastHighCutHz = highCutHz;
+    }
+
+    if (! initialised)
+    {
+        delayStage1 = smoothedDelay = targetDelay;
+        smoothedFeedback = feedbackTarget;
+        initialised = true;
+    }
+}
+
+BiquadCoefficients DelayEngine::makeButterworth (double hz, double lowestHz, bool highPassType) const
+{
+    const double f = juce::jlimit (lowestHz, 0.45 * sampleRate, hz);
+    const double w = juce::MathConstants<double>::twoPi * f / sampleRate;
+    const double c = std::cos (w);
+    const double alpha = std::sin (w) / std::sqrt (2.0);
+    const double d = 1.0 + alpha;
+
+    BiquadCoefficients k {};
+    k.a1 = -2.0 * c / d;
+    k.a2 = (1.0 - alpha) / d;
+
+    if (highPassType)
+    {
+        k.b0 = k.b2 = (1.0 + c) / 2.0 / d;
+        k.b1 = -(1.0 + c) / d;
+    }
+    else
+    {
+        k.b0 = k.b2 = (1.0 - c) / 2.0 / d;
+        k.b1 = (1.0 - c) / d;
+    }
+
+    return k;
+}
+
+BiquadCoefficients DelayEngine::makeHighPassCoefficients (double hz) const
+{
+    return makeButterworth (hz, 5.0, true);
+}
+
+BiquadCoefficients DelayEngine::makeLowPassCoefficients (double hz) const
+{
+    return makeButterworth (hz, 20.0, false);
+}
+
+float DelayEngine::softClip (float x) noexcept
+{
+    const float magnitude = std::abs (x);
+    if (magnitude <= 0.7f)
+        return x;
+
+    const float shaped = 0.7f + 0.3f * std::tanh ((magnitude - 0.7f) / 0.3f);
+    return x < 0.0f ? -shaped : shaped;
+}
+
+double DelayEngine::readInterpolated (int channel, double position) const noexcept
+{
+    const float* b = delayBuffers[channel].data();
+    const int i0 = (int) position;
+    const double t = position - i0;
+
+    // The ring wraps on both sides of the read point, so a read across the end stays continuous.
+    const int iMinus1 = i0 == 0 ? bufferLength - 1 : i0 - 1;
+    int i1 = i0 + 1;
+    if (i1 >= bufferLength)
+        i1 -= bufferLength;
+    int i2 = i1 + 1;
+    if (i2 >= bufferLength)
+        i2 -= bufferLength;
+
+    return cubicInterpolate ((double) b[iMinus1], (double) b[i0], (double) b[i1], (double) b[i2], t);
+}
+
+void DelayEngine::refreshCutFilters()
+{
+    lowCutLog.skip (cutRefreshInterval);
+    highCutLog.skip (cutRefreshInterval);
+
+    highPass = makeHighPassCoefficients (lowCutLog.isSmoothing() ? std::exp (lowCutLog.getCurrentValue())
+                                                                 : (double) lastLowCutHz);
+    lowPass = makeLowPassCoefficients (highCutLog.isSmoothing() ? std::exp (highCutLog.getCurrentValue())
+                                                                : (double) lastHighCutHz);
+}
+
+void DelayEngine::process (juce::AudioBuffer<float>& block)
+{
+    const int n = std::min (block.getNumChannels(), numChannels);
+    const int numSamples = block.getNumSamples();
+
+    if (n > 0 && bufferLength > 0)
+    {
+        const bool stereo = n == 2;
+        const float freezeTarget = freeze ? 1.0f : 0.0f;
+        bool ramping = lowCutLog.isSmoothing() || highCutLog.isSmoothing();
+        int refreshCountdown = 0;
+
+        float* out[2] = { block.getWritePointer (0), stereo ? block.getWritePointer (1) : nullptr };
+        float* lines[2] = { delayBuffers[0].data(), delayBuffers[1].data() };
+        const auto c20 = (float) smoothCoef;
+        const double jumpMinimum = 0.02 * sampleRate;
+        const double length = (double) bufferLength;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            if (ramping && --refreshCountdown <= 0)
+            {
+                refreshCountdown = cutRefreshInterval;
+                refreshCutFilters();
+                ramping = lowCutLog.isSmoothing() || highCutLog.isSmoothing();
+            }
+
+            if (--randomCountdown <= 0)
+            {
+                const double u = Lcg48::nextFraction (rngState);
+                randomCountdown = (int) ((0.7 + 1.8 * u) * sampleRate);
+                if (! freeze)
+                    randomOffset = (2.0 * Lcg48::nextFraction (rngState) - 1.0) * randomAmount * randomOffsetDepth;
+            }
+
+            const double delayGoal = (1.0 + randomOffset) * targetDelay;
+            const double k = delayGoal > smoothedDelay ? delayCoefUp : delayCoefDown;
+            delayStage1 += (delayGoal - delayStage1) * k;
+            smoothedDelay += (delayStage1 - smoothedDelay) * k;
+
+            smoothedFeedback += (feedbackTarget - smoothedFeedback) * c20;
+            smoothedPong += (pongAmount - smoothedPong) * c20;
+            freezeFade += (freezeTarget - freezeFade) * c20;
+            filterMix += ((filtersEnabled ? 1.0f : 0.0f) - filterMix) * c20;
+
+            ++jumpCounter;
+            if (jumpCounter >= std::max (smoothedDelay, jumpMinimum) && jumpFade >= 1.0 && ! freeze)
+            {
+                jumpCounter = 0;
+                nextJump = (2.0 * Lcg48::nextFraction (rngState) - 1.0) * randomAmount * jumpDepth;
+                if (nextJump != currentJump)
+                    jumpFade = 0.0;
+            }
+
+            const bool fading = jumpFade < 1.0;
+            double read[2] = { 0.0, 0.0 };
+            double f[2] = { 0.0, 0.0 };
+
+            for (int ch = 0; ch < n; ++ch)
+            {
+                double p = writeIndex - (1.0 + currentJump) * smoothedDelay;
+                while (p < 0.0)
+                    p += length;
+                double r = readInterpolated (ch, p);
+
+                if (fading)
+                {
+                    double p2 = writeIndex - (1.0 + nextJump) * smoothedDelay;
+                    while (p2 < 0.0)
+                        p2 += length;
+                    r += (readInterpolated (ch, p2) - r) * jumpFade;
+                }
+
+                read[ch] = r;
+
+                double h, l;
+                biquad (highPass, highPassState[ch], r, h);
+                biquad (lowPass, lowPassState[ch], h, l);
+
+                const double y = r + (l - r) * (double) filterMix;
+                f[ch] = y - dcInput[ch] + dcCoef * dcOutput[ch];
+                dcInput[ch] = y;
+                dcOutput[ch] = f[ch];
+            }
+
+            const double fb = smoothedFeedback;
+
+            if (stereo)
+            {
+                const float left = out[0][i];
+                const float right = out[1][i];
+                const float cf = std::min (10.0f * smoothedPong, 1.0f);
+                const double c = cf;
+
+                const float inputLeft = left + cf * ((left + right) / 2.0f - left);
+                const float inputRight = (1.0f - cf) * right;
+                const float w0 = guardedClip ((c * fb * fb * f[1] + (1.0 - c) * fb * f[0]) + inputLeft);
+                const float w1 = guardedClip ((c * f[0] + (1.0 - c) * fb * f[1]) + inputRight);
+
+                const double a0 = read[0] + (read[1] - read[0]) * c;
+                const double a1 = read[1] + (read[0] - read[1]) * c;
+                lines[0][writeIndex] = (float) (w0 + (a0 - w0) * (double) freezeFade);
+                lines[1][writeIndex] = (float) (w1 + (a1 - w1) * (double) freezeFade);
+
+                const double p = smoothedPong;
+                const double g = 1.0 + c * (2.0 / std::sqrt (1.0 + p * p) - 1.0);
+                const double m = (f[0] + f[1]) / 2.0;
+                const double s = (f[0] - f[1]) / 2.0;
+                const double width = 1.0 - c + c * p;
+                out[0][i] = (float) (g * (m + s * width));
+                out[1][i] = (float) (g * (m - s * width));
+            }
+            else
+            {
+                const float w = guardedClip (fb * f[0] + out[0][i]);
+                lines[0][writeIndex] = (float) (w + (read[0] - w) * (double) freezeFade);
+                out[0][i] = (float) f[0];
+            }
+
+            meterPeaks[0] = std::max (meterPeaks[0], std::abs (lines[0][writeIndex]));
+            meterPeaks[1] = stereo ? std::max (meterPeaks[1], std::abs (lines[1][writeIndex])) : meterPeaks[0];
+
+            if (++meterCounter >= meterInterval)
+            {
+                // Both rings first, then the index, then the count: a reader that sees the count sees the entry.
+                const int slot = meterWriteIndex.load (std::memory_order_relaxed);
+                meterRings[0][slot].store (meterPeaks[0], std::memory_order_relaxed);
+                meterRings[1][slot].store (meterPeaks[1], std::memory_order_relaxed);
+                meterWriteIndex.store ((slot + 1) & (meterRingSize - 1), std::memory_order_relaxed);
+                meterPushCount.fetch_add (1, std::memory_order_release);
+                meterPeaks[0] = meterPeaks[1] = 0.0f;
+                meterCounter = 0;
+            }
+
+            if (fading)
+            {
+                jumpFade += jumpFadeStep;
+                if (jumpFade >= 1.0)
+                {
+                    jumpFade = 1.0;
+                    currentJump = nextJump;
+                }
+            }
+
+            if (++writeIndex >= bufferLength)
+                writeIndex = 0;
+        }
+    }
+
+    targetDelayMs.store ((float) (targetDelay * 1000.0 / sampleRate), std::memory_order_relaxed);
+}
