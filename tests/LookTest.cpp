@@ -184,7 +184,9 @@ TEST_F (LookButtons, DisabledTextAtHalfAlpha)
                 alpha = std::max (alpha, (int) a);
                 // Text stays inside its fitted rectangle (5, 4, 90, 24).
                 if (a > 0)
+                {
                     EXPECT_TRUE (juce::Rectangle<int> (4, 3, 92, 26).contains (x, y)) << x << ", " << y;
+                }
             }
         return alpha;
     };
