@@ -1,6 +1,7 @@
 #include "OmbriveProcessor.h"
 
 #include "StateReader.h"
+#include "OmbriveProcessorEditor.h"
 
 OmbriveProcessor::OmbriveProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -206,7 +207,7 @@ bool OmbriveProcessor::producesMidi() const
 
 juce::AudioProcessorEditor* OmbriveProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OmbriveProcessorEditor (*this, apvts);
 }
 
 bool OmbriveProcessor::hasEditor() const

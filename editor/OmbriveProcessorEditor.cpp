@@ -1,0 +1,400 @@
+#include "OmbriveProcessorEditor.h"
+
+#include "Palette.h"
+
+#include <BinaryData.h>
+
+namespace
+{
+std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
+    attachSlider (juce::AudioProcessorValueTreeState& state, const char* parameterID, juce::Slider& slider)
+{
+    return std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterID, slider);
+}
+
+std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>
+    attachButton (juce::AudioProcessorValueTreeState& state, const char* parameterID, juce::Button& button)
+{
+    return std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, parameterID, button);
+}
+
+const juce::Colour presetTextOffColour { 0xFF191A1A };
+const juce::Colour presetTextOnColour { 0xFFD2D3D3 };
+} // namespace
+
+OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::AudioProcessorValueTreeState& state)
+    : juce::AudioProcessorEditor (p),
+      valueTreeState (state),
+      processorRef (p),
+      bandEditor1 (state, 1),
+      bandEditor2 (state, 2),
+      bandEditor3 (state, 3)
+{
+    auto& apvts = processorRef.apvts;
+
+    setLookAndFeel (&look);
+
+    textureImage = juce::ImageCache::getFromMemory (BinaryData::textureImage_jpg, BinaryData::textureImage_jpgSize);
+
+    freezeButton.setButtonText ("FREEZE");
+    syncButton.setButtonText ("SYNC");
+    tapButton.setButtonText ("TAP");
+    presetsButton.setButtonText ("PRESETS");
+    previousPresetButton.setButtonText ("<");
+    nextPresetButton.setButtonText (">");
+
+    for (auto* b : { &presetsButton, &previousPresetButton, &nextPresetButton })
+        b->setColour (juce::TextButton::textColourOffId, presetTextOffColour);
+    for (auto* b : { &presetsButton, &previousPresetButton, &nextPresetButton })
+        b->setColour (juce::TextButton::textColourOnId, presetTextOnColour);
+
+    const auto powerIconOff = juce::ImageCache::getFromMemory (BinaryData::powerIconOff_png,
+                                                                BinaryData::powerIconOff_pngSize);
+    const auto powerIconOn = juce::ImageCache::getFromMemory (BinaryData::powerIconOn_png,
+                                                               BinaryData::powerIconOn_pngSize);
+    for (auto* b : { &powerButton, &bandOnButton, &eqButton })
+        b->setImages (false, true, true, powerIconOff, 1.0f, {}, {}, 1.0f, {}, powerIconOn, 1.0f, {}, 0.0f);
+
+    addAndMakeVisible (freezeButton);
+    addAndMakeVisible (syncButton);
+    addAndMakeVisible (tapButton);
+
+    tapButton.setTriggeredOnMouseDown (true);
+    tapButton.getProperties().set ("wideButton", true);
+
+    for (auto* b : std::initializer_list<juce::Component*> { &powerButton, &bandOnButton, &eqButton, &presetsButton,
+                                                             &previousPresetButton, &nextPresetButton })
+        addAndMakeVisible (b);
+
+    for (auto* b : std::initializer_list<juce::Button*> { &freezeButton, &syncButton, &powerButton, &bandOnButton,
+                                                          &eqButton, &presetsButton })
+        b->setClickingTogglesState (true);
+
+    onAttachment = attachButton (apvts, "On", powerButton);
+    freezeAttachment = attachButton (apvts, "Freeze", freezeButton);
+    syncAttachment = attachButton (apvts, "Sync", syncButton);
+    eqOnAttachment = attachButton (apvts, "EqOn", eqButton);
+    driveTypeAttachment = attachSlider (apvts, "DriveType", driveTypeSlider);
+    noiseTypeAttachment = attachSlider (apvts, "NoiseType", noiseTypeSlider);
+
+    const auto knob = [this, &apvts] (juce::Slider& k, const char* suffix, juce::Label& label, const char* text,
+                                      const char* parameterID, Attachment& attachment)
+    {
+        setupKnob (k, suffix);
+        setupKnobLabel (label, text, k);
+        attachment = attachSlider (apvts, parameterID, k);
+    };
+
+    knob (wowKnob, " %", wowLabel, "WOW", "Wow", wowAttachment);
+    knob (wideKnob, " %", wideLabel, "WIDE", "Wide", wideAttachment);
+    knob (noiseKnob, " %", noiseLabel, "NOISE", "Noise", noiseAttachment);
+    knob (driveKnob, " %", driveLabel, "DRIVE", "Drive", driveAttachment);
+    knob (delayKnob, "", delayLabel, "DELAY", "Delay", delayAttachment);
+    knob (feedbackKnob, " %", feedbackLabel, "FEEDBACK", "Feedback", feedbackAttachment);
+    knob (pongKnob, " %", pongLabel, "PONG", "Pong", pongAttachment);
+    knob (randomKnob, " %", randomLabel, "RANDOM", "Random", randomAttachment);
+    knob (mixKnob, " %", mixLabel, "MIX", "Mix", mixAttachment);
+    knob (outputKnob, " dB", outputLabel, "OUTPUT", "Output", outputAttachment);
+
+    // The editor hears these knobs' double-clicks, their value boxes' included.
+    for (auto* k : { &outputKnob, &pongKnob, &randomKnob, &wowKnob, &wideKnob, &delayKnob, &driveKnob, &noiseKnob })
+        k->addMouseListener (this, true);
+
+    cutEqLabel.setText ("CUT EQ", juce::dontSendNotification);
+    peakEqLabel.setText ("PEAK EQ", juce::dontSendNotification);
+    cutEqLabel.setJustificationType (juce::Justification::centred);
+    peakEqLabel.setJustificationType (juce::Justification::centred);
+    cutEqLabel.setColour (juce::Label::textColourId, cutEqColour);
+    peakEqLabel.setColour (juce::Label::textColourId, peakEqColour);
+    addAndMakeVisible (cutEqLabel);
+    addAndMakeVisible (peakEqLabel);
+
+    knob (lowCutKnob, " Hz", lowCutLabel, "LOW CUT", "LowCut", lowCutAttachment);
+    knob (highCutKnob, " Hz", highCutLabel, "HIGH CUT", "HighCut", highCutAttachment);
+
+    // The shared band controls mirror the selected band, so they carry their own ranges.
+    setupKnob (gainKnob, " dB");
+    setupKnobLabel (gainLabel, "GAIN", gainKnob);
+    gainKnob.setRange (-24.0, 24.0, (double) 0.1f);
+    gainKnob.setMouseDragSensitivity (520);
+
+    setupKnob (freqKnob, " Hz");
+    setupKnobLabel (freqLabel, "FREQ", freqKnob);
+    freqKnob.setRange (20.0, 20000.0, 2.0);
+    freqKnob.setSkewFactor (0.2, false);
+    freqKnob.setMouseDragSensitivity (520);
+
+    setupKnob (qKnob, "");
+    setupKnobLabel (qLabel, "Q", qKnob);
+    qKnob.setRange ((double) 0.2f, 20.0, (double) 0.01f);
+    qKnob.setSkewFactor (0.2, false);
+    qKnob.setMouseDragSensitivity (520);
+
+    titleImage = juce::ImageCache::getFromMemory (BinaryData::titleImage_png, BinaryData::titleImage_pngSize);
+
+    setOpaque (true);
+    setPaintingIsUnclipped (true);
+    setWantsKeyboardFocus (true);
+
+    setResizable (true, false);
+    getConstrainer()->setFixedAspectRatio (1.5);
+    setSize (processorRef.editorWidth, processorRef.editorHeight);
+    // Also passes the stored size through the constrainer, correcting one outside the limits or off the ratio.
+    setResizeLimits (450, 300, 1800, 1200);
+
+    showAllControls();
+}
+
+OmbriveProcessorEditor::~OmbriveProcessorEditor()
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+    stopTimer();
+    onAttachment.reset();
+
+    for (auto* k : { &outputKnob, &pongKnob, &randomKnob, &wowKnob, &wideKnob, &delayKnob, &driveKnob, &noiseKnob })
+        k->removeMouseListener (this);
+
+    setLookAndFeel (nullptr);
+}
+
+void OmbriveProcessorEditor::setupKnob (juce::Slider& knob, const juce::String& suffix)
+{
+    addAndMakeVisible (knob);
+    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setTextValueSuffix (suffix);
+    knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 60, 15);
+    knob.setTextBoxIsEditable (true);
+}
+
+void OmbriveProcessorEditor::setupKnobLabel (juce::Label& label, const juce::String& text, juce::Slider& knob)
+{
+    addAndMakeVisible (label);
+    label.setText (text, juce::dontSendNotification);
+    label.setJustificationType (juce::Justification::centred);
+    label.attachToComponent (&knob, false);
+}
+
+void OmbriveProcessorEditor::showAllControls()
+{
+    for (auto* c : std::initializer_list<juce::Component*> {
+             &wideKnob, &wowKnob, &noiseKnob, &driveKnob, &delayKnob, &feedbackKnob, &pongKnob, &randomKnob,
+             &mixKnob, &outputKnob, &freezeButton, &syncButton, &tapButton, &presetsButton, &previousPresetButton,
+             &nextPresetButton, &gainKnob, &freqKnob, &qKnob, &lowCutKnob, &highCutKnob, &cutEqLabel, &peakEqLabel })
+        c->setVisible (true);
+
+    repaint();
+}
+
+//==============================================================================
+// Layout: every bound is a proportion of the window; later rows read bounds set by earlier ones.
+
+void OmbriveProcessorEditor::resized()
+{
+    const int W = getWidth();
+    const int H = getHeight();
+    const double w = W;
+    const double h = H;
+    const float fw = (float) W;
+
+    processorRef.editorWidth = W;
+    processorRef.editorHeight = H;
+
+    look.labelFontHeight = fw * 0.013f;
+
+    backgroundGradient = juce::ColourGradient (juce::Colour (0xFF96EBA5), (float) (0.25 * w), (float) (0.06 * h),
+                                               juce::Colour (0xFF165C34), (float) (0.85 * w), (float) (0.99 * h), true);
+    panelGradient = juce::ColourGradient (juce::Colour (0xFFAAABAC), (float) (0.3 * w), (float) (0.15 * h),
+                                          juce::Colour (0xFF191A1A), (float) (0.75 * w), (float) (1.1 * h), true);
+
+    const double knobUnit = (W / 8) * 0.8;
+    const double knobGap = (w - 8.0 * knobUnit) / 9.0;
+    const int headerHeight = (int) (0.139 * h);
+    const int headerRowY = (int) (0.08 * headerHeight);
+    const int smallButtonWidth = (int) (0.08 * w);
+    const int smallButtonHeight = (int) (0.5 * smallButtonWidth);
+    const int headerButtonSize = (int) (0.37 * knobUnit);
+    const int knobSize = (int) knobUnit;
+    const int bigKnobSize = juce::roundToInt (1.8 * knobUnit);
+
+    // Header row
+    presetsButton.setBounds ((int) (0.5 * w - 0.125 * w), (int) (0.08 * headerHeight - 0.1 * headerButtonSize),
+                             (int) (0.25 * w), (int) (1.2 * headerButtonSize));
+    const int arrowWidth = (int) (1.06 * headerButtonSize);
+    previousPresetButton.setBounds ((int) (presetsButton.getX() - 1.106 * headerButtonSize), headerRowY, arrowWidth,
+                                    headerButtonSize);
+    nextPresetButton.setBounds ((int) (presetsButton.getRight() + 0.106 * headerButtonSize), headerRowY, arrowWidth,
+                                headerButtonSize);
+    powerButton.setBounds ((int) (0.93 * w), headerRowY, headerButtonSize, headerButtonSize);
+
+    panelLeft = juce::roundToInt (0.55 * knobGap);
+    panelRight = W - panelLeft;
+
+    const int column1X = juce::roundToInt ((float) panelLeft + 0.022f * fw);
+    const int column2X = juce::roundToInt (column1X + knobUnit + (double) (0.012f * fw));
+    const int column3X = juce::roundToInt (column2X + knobUnit + (double) (-0.004f * fw));
+
+    // Main knobs; the right-hand ones mirror the left-hand ones.
+    wowKnob.setBounds (column1X, headerHeight, knobSize, knobSize);
+    wideKnob.setBounds (column2X, wowKnob.getY(), knobSize, knobSize);
+    const int wowLabelTop = wowLabel.getY();
+    delayKnob.setBounds (column3X, (int) (wowLabelTop + 0.75 * knobUnit), bigKnobSize, bigKnobSize);
+    feedbackKnob.setBounds (W - column3X - bigKnobSize, delayKnob.getY(), bigKnobSize, bigKnobSize);
+    pongKnob.setBounds (W - knobSize - column2X, wowKnob.getY(), knobSize, knobSize);
+    outputKnob.setBounds (W - knobSize - column1X, wowKnob.getY(), knobSize, knobSize);
+    noiseKnob.setBounds (wowKnob.getX(), (int) (wowKnob.getBottom() + (knobGap + knobGap)), knobSize, knobSize);
+    driveKnob.setBounds (wideKnob.getX(), noiseKnob.getY(), knobSize, knobSize);
+    randomKnob.setBounds (pongKnob.getX(), noiseKnob.getY(), knobSize, knobSize);
+    mixKnob.setBounds (outputKnob.getX(), noiseKnob.getY(), knobSize, knobSize);
+
+    // Delay picture (730 x 1000 units) between DELAY and FEEDBACK, and the button row above it.
+    const int buttonRowY = (int) (wowLabelTop - 0.05 * knobUnit);
+    const float displayCentreX = (float) (delayKnob.getRight() + feedbackKnob.getX()) * 0.5f;
+    float displayTop = (float) (buttonRowY + smallButtonHeight) + (float) smallButtonHeight * 0.3f;
+    float displayBoxHeight = (float) delayKnob.getBottom() - displayTop;
+    float displayBoxWidth = displayBoxHeight * 0.70258135f;
+    const float limit = (float) (feedbackKnob.getX() - delayKnob.getRight()) - fw * 0.004f;
+
+    if (displayBoxWidth > limit)
+    {
+        displayBoxWidth = limit;
+        displayBoxHeight = limit * 1.4233227f;
+    }
+
+    displayTop += displayBoxHeight * 0.05f;
+    displayBoxWidth *= 0.9f;
+    const float displayScale = displayBoxWidth / 627.0f;
+
+    delayDisplayBounds = { juce::roundToInt (displayCentreX - 0.5f * displayBoxWidth - 51.0f * displayScale),
+                           juce::roundToInt (displayTop - 51.0f * displayScale), juce::roundToInt (730.0f * displayScale),
+                           juce::roundToInt (1000.0f * displayScale) };
+
+    const float tapWidth = (float) smallButtonHeight * 0.18f + displayBoxWidth;
+    tapButton.setBounds (juce::roundToInt (displayCentreX - 0.5f * tapWidth), buttonRowY, juce::roundToInt (tapWidth),
+                         smallButtonHeight);
+    const int spacing = juce::roundToInt ((float) smallButtonWidth * 0.1f);
+    syncButton.setBounds (tapButton.getX() - spacing - smallButtonWidth, buttonRowY, smallButtonWidth,
+                          smallButtonHeight);
+    freezeButton.setBounds (tapButton.getRight() + spacing, buttonRowY, smallButtonWidth, smallButtonHeight);
+
+    // Read-only value boxes: from the first layout on, no value is typed in.
+    const auto valueBox = [] (juce::Slider& k, int boxWidth, int boxHeight)
+    { k.setTextBoxStyle (juce::Slider::TextBoxBelow, true, boxWidth, boxHeight); };
+
+    for (auto* k : { &wideKnob, &wowKnob, &noiseKnob, &driveKnob, &pongKnob, &randomKnob, &mixKnob, &outputKnob })
+        valueBox (*k, (int) (0.7 * knobUnit), (int) (0.2 * knobUnit));
+    for (auto* k : { &delayKnob, &feedbackKnob })
+        valueBox (*k, (int) (0.85 * knobUnit), (int) (0.4 * knobUnit));
+
+    const juce::Font knobLabelFont (fw * 0.013f, juce::Font::bold);
+    for (auto* l : { &wideLabel, &wowLabel, &noiseLabel, &driveLabel, &delayLabel, &feedbackLabel, &pongLabel,
+                     &randomLabel, &outputLabel, &mixLabel })
+        l->setFont (knobLabelFont);
+
+    // Equaliser area
+    const double bandUnit = 0.75 * knobUnit;
+    const int bandKnobSize = (int) bandUnit;
+    const int eqButtonSize = (int) (0.9 * headerButtonSize);
+    const int knobGapRounded = juce::roundToInt (knobGap);
+    const int eqLeft = juce::roundToInt ((knobGap + knobGap) + knobUnit);
+    const int eqRight = juce::roundToInt ((w - (knobGap + knobGap)) - (knobUnit + knobUnit));
+    const int eqRightLimit = juce::roundToInt (w - knobGap);
+    const int eqTop = (int) (mixKnob.getBottom() + 0.033 * w);
+
+    frameBounds = { (int) (eqLeft + 0.5 * knobUnit), (int) (eqTop + 0.15 * knobUnit), eqRight - eqLeft,
+                    (int) ((mixKnob.getBottom() - wowLabelTop) - 0.15 * knobUnit) };
+
+    const int cutColumnX = (int) ((frameBounds.getX() - knobGapRounded) * 0.5 + knobGapRounded);
+    const int rightSpace = (int) ((eqRightLimit - frameBounds.getWidth() - frameBounds.getX()) + 0.2 * knobUnit);
+    const int peakColumnX = (int) (frameBounds.getRight() + 0.5 * rightSpace);
+
+    eqButton.setBounds (knobGapRounded, eqTop, eqButtonSize, eqButtonSize);
+    cutEqLabel.setBounds ((int) (cutColumnX - 0.5 * knobUnit), eqTop, knobSize, eqButtonSize);
+    lowCutKnob.setBounds (cutEqLabel.getX(), (int) (cutEqLabel.getBottom() + 0.15 * knobUnit), knobSize, knobSize);
+    highCutKnob.setBounds (cutEqLabel.getX(), (int) (lowCutKnob.getBottom() + 0.25 * knobUnit), knobSize, knobSize);
+    peakEqLabel.setBounds ((int) (peakColumnX - 0.5 * bandUnit), eqTop, bandKnobSize, eqButtonSize);
+    gainKnob.setBounds ((int) (peakColumnX - 1.2 * bandUnit), (int) (peakEqLabel.getBottom() + 0.2 * bandUnit),
+                        bandKnobSize, bandKnobSize);
+    freqKnob.setBounds ((int) (peakColumnX - 0.5 * knobUnit), (int) (peakEqLabel.getBottom() + 0.95 * knobUnit),
+                        knobSize, knobSize);
+    qKnob.setBounds ((int) (peakColumnX + 0.2 * bandUnit), gainKnob.getY(), bandKnobSize, bandKnobSize);
+    bandOnButton.setBounds ((int) (peakColumnX - 0.5 * (0.9 * headerButtonSize)), (int) (gainKnob.getY() + 0.1 * bandUnit),
+                            eqButtonSize, eqButtonSize);
+
+    valueBox (gainKnob, (int) (0.5 * knobUnit), (int) (0.2 * bandUnit));
+    valueBox (qKnob, (int) (0.5 * knobUnit), (int) (0.2 * bandUnit));
+    valueBox (freqKnob, (int) (0.8 * knobUnit), (int) (0.28 * bandUnit));
+    valueBox (lowCutKnob, (int) (0.7 * knobUnit), (int) (0.21 * knobUnit));
+    valueBox (highCutKnob, (int) (0.7 * knobUnit), (int) (0.21 * knobUnit));
+
+    const juce::Font bandLabelFont (fw * 0.007f, juce::Font::plain);
+    for (auto* l : { &gainLabel, &freqLabel, &qLabel })
+        l->setFont (bandLabelFont);
+
+    const juce::Font sectionLabelFont (fw * 0.012f, juce::Font::plain);
+    cutEqLabel.setFont (sectionLabelFont);
+    peakEqLabel.setFont (sectionLabelFont);
+}
+
+//==============================================================================
+// Background: gradient, two textured panels, the equaliser display's border and the title.
+
+OmbriveProcessorEditor::BackgroundAreas OmbriveProcessorEditor::backgroundAreas() const
+{
+    const int W = getWidth();
+    const int H = getHeight();
+    const int wowLabelTop = wowLabel.getY();
+    const int panelMargin = (int) (panelLeft * 0.45 / 0.55);
+    const int panelHeight = mixKnob.getBottom() - wowLabelTop + 3 * panelMargin;
+    const int titleBandHeight = (int) (0.146 * H);
+    const int titleHeight = (int) (0.4 * titleBandHeight);
+
+    return { { panelLeft, wowLabelTop - 2 * panelMargin, panelRight - panelLeft, panelHeight },
+             { panelLeft, (int) (mixKnob.getBottom() + 0.042 * W) - 2 * panelMargin, panelRight - panelLeft, panelHeight },
+             { 3 * panelMargin, (int) (0.07 * titleBandHeight), (int) (titleHeight * 4.70588), titleHeight } };
+}
+
+void OmbriveProcessorEditor::paint (juce::Graphics& g)
+{
+    const auto areas = backgroundAreas();
+    const auto upperPanel = areas.upperPanel.toFloat();
+    const auto lowerPanel = areas.lowerPanel.toFloat();
+
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    g.setGradientFill (backgroundGradient);
+    g.fillAll();
+
+    g.setGradientFill (panelGradient);
+    g.fillRoundedRectangle (upperPanel, 25.0f);
+    g.fillRoundedRectangle (lowerPanel, 25.0f);
+
+    const auto insetTopLeft = [] (juce::Rectangle<float> r) { return r.withTrimmedLeft (3.0f).withTrimmedTop (3.0f); };
+
+    // A null texture would fill opaque black; without one the panels keep their gradient.
+    if (textureImage.isValid())
+    {
+        g.setTiledImageFill (textureImage, 0, 0, 0.5f);
+        g.fillRoundedRectangle (insetTopLeft (upperPanel), 25.0f);
+        g.fillRoundedRectangle (insetTopLeft (lowerPanel), 25.0f);
+    }
+
+    g.setColour (juce::Colour (0xFF282929));
+    g.drawRoundedRectangle (insetTopLeft (upperPanel), 25.0f, 3.0f);
+    g.drawRoundedRectangle (insetTopLeft (lowerPanel), 25.0f, 3.0f);
+
+    g.setColour (juce::Colour (0xFF191A1A));
+    g.drawRoundedRectangle (upperPanel.translated (1.0f, 1.0f), 25.0f, 2.0f);
+    g.drawRoundedRectangle (lowerPanel.translated (1.0f, 1.0f), 25.0f, 2.0f);
+
+    const auto frameArea = frameBounds.toFloat();
+    g.setColour (juce::Colour (0xFF191A1A));
+    g.drawRoundedRectangle (frameArea, 1.0f, 11.0f);
+    g.setColour (juce::Colour (0xFF282929));
+    g.drawRoundedRectangle (frameArea.translated (1.0f, 1.0f), 3.0f, 5.0f);
+    g.setColour (juce::Colour (0xFF646565));
+    g.fillRoundedRectangle (frameArea.withWidth (frameArea.getWidth() + 1.0f), 1.0f);
+
+    const auto& t = areas.title;
+    g.drawImage (titleImage, t.getX(), t.getY(), t.getWidth(), t.getHeight(), 0, 0, titleImage.getWidth(),
+                 titleImage.getHeight());
+}

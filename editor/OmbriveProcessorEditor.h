@@ -1,0 +1,113 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "BandEditor.h"
+#include "Look.h"
+#include "OmbriveProcessor.h"
+
+/** The plug-in's editor window: knobs and buttons bound to the parameters, laid out in
+    proportion to the window, which the host resizes at a fixed 1.5 ratio. */
+class OmbriveProcessorEditor : public juce::AudioProcessorEditor,
+                               public juce::Slider::Listener,
+                               public juce::Timer
+{
+public:
+    OmbriveProcessorEditor (OmbriveProcessor& processor, juce::AudioProcessorValueTreeState& state);
+    ~OmbriveProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** The background's panels and title artwork, from the current layout. */
+    struct BackgroundAreas
+    {
+        juce::Rectangle<int> upperPanel, lowerPanel, title;
+    };
+
+    BackgroundAreas backgroundAreas() const;
+
+    void sliderValueChanged (juce::Slider*) override {}
+    void timerCallback() override {}
+
+    using Attachment = std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>;
+    using ButtonAttachment = std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>;
+
+    juce::AudioProcessorValueTreeState& valueTreeState;
+    OmbriveProcessor& processorRef;
+    Look look;
+    juce::Image titleImage;
+    juce::ColourGradient backgroundGradient;
+    juce::ColourGradient panelGradient;
+    juce::Array<juce::File> presetFiles;
+    int currentPreset = 0;
+    int panelLeft = 0, panelRight = 0;
+
+    // Where the delay picture and the equaliser display go; their components place themselves here.
+    juce::Rectangle<int> delayDisplayBounds, frameBounds;
+
+    juce::ImageButton powerButton;
+    juce::TextButton freezeButton, syncButton, tapButton;
+    double lastTapTime = 0.0;
+    double tapIntervals[4] {};
+    int tapCount = 0;
+
+    juce::Slider wowKnob;
+    juce::Label wowLabel;
+    juce::Slider wideKnob;
+    juce::Label wideLabel;
+    juce::Slider noiseKnob;
+    juce::Label noiseLabel;
+    juce::Slider noiseTypeSlider;
+    juce::Slider driveKnob;
+    juce::Label driveLabel;
+    juce::Slider driveTypeSlider;
+    juce::Slider delayKnob;
+    juce::Label delayLabel;
+    juce::Slider feedbackKnob;
+    juce::Label feedbackLabel;
+    juce::Slider pongKnob;
+    juce::Label pongLabel;
+    juce::Slider outputKnob;
+    juce::Label outputLabel;
+    juce::Slider randomKnob;
+    juce::Label randomLabel;
+    juce::Slider mixKnob;
+    juce::Label mixLabel;
+
+    juce::ImageButton eqButton;
+    juce::Label cutEqLabel, peakEqLabel;
+    juce::Slider lowCutKnob;
+    juce::Label lowCutLabel;
+    juce::Slider highCutKnob;
+    juce::Label highCutLabel;
+
+    juce::ImageButton bandOnButton;
+    juce::Slider freqKnob;
+    juce::Label freqLabel;
+    juce::Slider gainKnob;
+    juce::Label gainLabel;
+    juce::Slider qKnob;
+    juce::Label qLabel;
+
+    // Declared after every control they bind, so each goes before its control.
+    ButtonAttachment onAttachment, freezeAttachment, syncAttachment;
+    Attachment wowAttachment, wideAttachment, noiseAttachment, driveAttachment, driveTypeAttachment,
+        noiseTypeAttachment, delayAttachment, feedbackAttachment, pongAttachment, outputAttachment,
+        randomAttachment, mixAttachment;
+    ButtonAttachment eqOnAttachment;
+    Attachment lowCutAttachment, highCutAttachment;
+
+    juce::TextButton presetsButton, previousPresetButton, nextPresetButton;
+    juce::PopupMenu presetMenu;
+
+    BandEditor bandEditor1, bandEditor2, bandEditor3;
+    juce::Image textureImage;
+
+private:
+    void setupKnob (juce::Slider& knob, const juce::String& suffix);
+    void setupKnobLabel (juce::Label& label, const juce::String& text, juce::Slider& knob);
+    void showAllControls();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OmbriveProcessorEditor)
+};
