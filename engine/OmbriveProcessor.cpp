@@ -3,18 +3,36 @@
 #include "StateReader.h"
 #include "OmbriveProcessorEditor.h"
 
+#include <cstdio>
+#include <thread>
+
 OmbriveProcessor::OmbriveProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "Parameters", createParameters())
 {
+    for (auto& band : bands)
+    {
+        band.onValue = apvts.getRawParameterValue (band.onId);
+        band.freqValue = apvts.getRawParameterValue (band.freqId);
+        band.gainValue = apvts.getRawParameterValue (band.gainId);
+        band.qValue = apvts.getRawParameterValue (band.qId);
+
+        for (const auto* id : { &band.onId, &band.freqId, &band.gainId, &band.qId })
+            apvts.addParameterListener (*id, &band);
+    }
+
     apvts.addParameterListener ("LowCut", this);
     apvts.addParameterListener ("HighCut", this);
 }
 
 OmbriveProcessor::~OmbriveProcessor()
 {
+    for (auto& band : bands)
+        for (const auto* id : { &band.onId, &band.freqId, &band.gainId, &band.qId })
+            apvts.removeParameterListener (*id, &band);
+
     apvts.removeParameterListener ("LowCut", this);
     apvts.removeParameterListener ("HighCut", this);
 }
@@ -35,6 +53,9 @@ void OmbriveProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     dryWetMixer.reset();
 
     delayEngine.prepare (sampleRate, numChannels);
+    lowCutDisplayFilter.prepare (spec);
+    highCutDisplayFilter.prepare (spec);
+    updateCutDisplayFilters();
 
     eqFadeBuffer.setSize (numChannels, maxBlock);
     eqFade.reset (sampleRate, 0.02);
@@ -46,6 +67,9 @@ void OmbriveProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     effectsFader.prepare (sampleRate, maxBlock, numChannels);
     delayFader.prepare (sampleRate, maxBlock, numChannels);
     outputFader.prepare (sampleRate, maxBlock, numChannels);
+
+    for (auto& band : bands)
+        band.prepare (spec);
 
     mainInputChannels = getMainBusNumInputChannels();
     totalOutputChannels = getTotalNumOutputChannels();
@@ -112,9 +136,14 @@ void OmbriveProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
         dryWetMixer.pushDrySamples (block);
         processDelay (view);
         processEqFade (block);
+        feedAnalyser (view);
         dryWetMixer.mixWetSamples (block);
         delayFader.end (block);
     }
+
+    // While off the analyser sees the passing signal; during the fade-out that is a second push.
+    if (isBypassed)
+        feedAnalyser (view);
 
     if (outputFader.begin (block, ! isBypassed))
     {
@@ -174,6 +203,9 @@ void OmbriveProcessor::processEqFade (juce::dsp::AudioBlock<float>& block)
         for (int ch = 0; ch < numChannels; ++ch)
             eqFadeBuffer.copyFrom (ch, 0, block.getChannelPointer ((size_t) ch), numSamples);
     }
+
+    for (auto& band : bands)
+        band.process (block);
 
     if (active)
     {
@@ -309,6 +341,138 @@ bool OmbriveProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void OmbriveProcessor::parameterChanged (const juce::String&, float)
 {
+    updateCutDisplayFilters();
+}
+
+void OmbriveProcessor::updateCutDisplayFilters()
+{
+    const float fs = (float) spec.sampleRate;
+
+    // Unusable before the first prepare, which recomputes them.
+    if (! (fs > 0.0f))
+        return;
+
+    constexpr float pi = 3.1415927f;
+    constexpr float damping = 1.4142271f;
+    const auto* lowCut = apvts.getRawParameterValue ("LowCut");
+    const auto* highCut = apvts.getRawParameterValue ("HighCut");
+
+    lowCutDisplayPublisher.update (*lowCutDisplayFilter.state, [lowCut, fs]
+                                   {
+                                       const float k = std::tan (pi * lowCut->load() / fs);
+                                       const float n = 1.0f / (k * damping + 1.0f + k * k);
+                                       return std::array<float, 6> { n, -2.0f * n, n, 1.0f, 2.0f * n * (k * k - 1.0f),
+                                                                     n * (1.0f - damping * k + k * k) };
+                                   });
+
+    highCutDisplayPublisher.update (*highCutDisplayFilter.state, [highCut, fs]
+                                    {
+                                        const float c = 1.0f / std::tan (pi * highCut->load() / fs);
+                                        const float n = 1.0f / (c * damping + 1.0f + c * c);
+                                        return std::array<float, 6> { n, 2.0f * n, n, 1.0f, 2.0f * n * (1.0f - c * c),
+                                                                      n * (1.0f - damping * c + c * c) };
+                                    });
+}
+
+void OmbriveProcessor::readLowCutDisplayCoefficients (juce::dsp::IIR::Coefficients<float>& dest) const
+{
+    lowCutDisplayPublisher.read (dest);
+}
+
+void OmbriveProcessor::readHighCutDisplayCoefficients (juce::dsp::IIR::Coefficients<float>& dest) const
+{
+    highCutDisplayPublisher.read (dest);
+}
+
+void OmbriveProcessor::setAnalyserEnabled (bool enabled)
+{
+    if (enabled)
+    {
+        // A push that saw the feed enabled may still be writing: close the gate, then wait for it,
+        // so the ring is never reset or resized under it. The audio thread itself never waits.
+        analyserEnabled.exchange (false);
+        while (analyserPushing.load())
+            std::this_thread::yield();
+
+        const int size = (int) spec.sampleRate;
+        analyserFifo.reset();
+        analyserFifo.setTotalSize (size);
+        analyserBuffer.setSize (1, size);
+        analyserFifo.reset();
+        analyserBuffer.clear();
+    }
+
+    analyserEnabled.exchange (enabled);
+}
+
+void OmbriveProcessor::feedAnalyser (const juce::AudioBuffer<float>& view)
+{
+    // Raised before the flag is tested, so setAnalyserEnabled sees either the flag down or this push running.
+    analyserPushing.store (true);
+
+    if (analyserEnabled.load())
+        pushAnalyserSamples (view, mainInputChannels, analyserFifo, analyserBuffer);
+
+    analyserPushing.store (false, std::memory_order_release);
+}
+
+void OmbriveProcessor::pushAnalyserSamples (const juce::AudioBuffer<float>& block, int numChannels,
+                                            juce::AbstractFifo& fifo, juce::AudioBuffer<float>& storage)
+{
+    const int n = block.getNumSamples();
+
+    if (fifo.getFreeSpace() < n || block.getNumChannels() == 0 || storage.getNumChannels() == 0)
+        return;
+
+    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+    fifo.prepareToWrite (n, start1, size1, start2, size2);
+
+    storage.copyFrom (0, start1, block, 0, 0, size1);
+    if (size2 > 0)
+        storage.copyFrom (0, start2, block, 0, size1, size2);
+
+    // The entry is the sum of the channels, not their average.
+    for (int ch = 1; ch < std::min (numChannels, block.getNumChannels()); ++ch)
+    {
+        storage.addFrom (0, start1, block, ch, 0, size1);
+        if (size2 > 0)
+            storage.addFrom (0, start2, block, ch, size1, size2);
+    }
+
+    fifo.finishedWrite (size1 + size2);
+    analyserHasNewData.exchange (true);
+}
+
+void OmbriveProcessor::loadPreset (juce::File file)
+{
+    juce::FileInputStream stream (file);
+    bool loaded = false;
+
+    if (stream.openedOk())
+    {
+        // Trailing bytes after the tree are ignored; never pull an arbitrary file into memory.
+        juce::MemoryBlock data;
+        stream.readIntoMemoryBlock (data, (ssize_t) maxPresetBytes);
+        auto tree = StateReader::read (data.getData(), data.getSize());
+
+        // Name every parameter the file leaves out with its current value: it keeps that value, and the
+        // state stays complete, so a host save after the load does not lose it.
+        if (tree.hasType (apvts.state.getType()))
+            for (auto* parameter : getParameters())
+                if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                    if (! tree.getChildWithProperty ("id", ranged->paramID).isValid())
+                        tree.appendChild ({ "PARAM", { { "id", ranged->paramID },
+                                                       { "value", ranged->convertFrom0to1 (ranged->getValue()) } } },
+                                          nullptr);
+
+        loaded = applyParameterState (tree);
+    }
+
+    if (! loaded)
+    {
+        std::printf ("LOAD PRESET ERROR\n");
+        std::fflush (stdout);
+    }
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

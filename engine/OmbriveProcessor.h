@@ -4,9 +4,12 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "DelayEngine.h"
+#include "Band.h"
+#include "CoefficientPublisher.h"
 #include "ParameterLayout.h"
 #include "SectionFader.h"
 
+#include <array>
 #include <atomic>
 
 /** The plug-in's audio processor: parameters, the three faded sections and the data the editor reads. */
@@ -38,6 +41,25 @@ public:
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
+    using Band = ::Band;
+
+    /** Recomputes the LOW CUT and HIGH CUT curves' coefficients from the raw values; allocation-free. */
+    void updateCutDisplayFilters();
+
+    /** Sizes and empties the analyser ring when enabled (message thread; may allocate and waits for a running push). */
+    void setAnalyserEnabled (bool enabled);
+
+    /** Appends the sum of the block's first numChannels channels to the ring, or drops the whole block when it does not fit. */
+    void pushAnalyserSamples (const juce::AudioBuffer<float>& block, int numChannels, juce::AbstractFifo& fifo,
+                              juce::AudioBuffer<float>& storage);
+
+    /** Replaces the parameters named in a preset file; a file that holds no valid state changes nothing and prints an error line. */
+    void loadPreset (juce::File file);
+
+    /** Consistent copies of the cut curves' coefficients, safe against a listener rewriting them. */
+    void readLowCutDisplayCoefficients (juce::dsp::IIR::Coefficients<float>& dest) const;
+    void readHighCutDisplayCoefficients (juce::dsp::IIR::Coefficients<float>& dest) const;
+
     /** Replaces the parameter state when tree is a valid "Parameters" state; returns false and changes nothing otherwise. */
     bool applyParameterState (const juce::ValueTree& tree);
 
@@ -49,6 +71,13 @@ public:
     int totalOutputChannels = 0;
     juce::AudioProcessorValueTreeState apvts;
     juce::dsp::ProcessSpec spec { 0.0, 0, 0 };
+    std::atomic<bool> analyserHasNewData { false };
+    std::atomic<bool> analyserEnabled { false };
+    juce::AbstractFifo analyserFifo { 1 };
+    juce::AudioBuffer<float> analyserBuffer;
+    using DisplayFilter = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
+    DisplayFilter lowCutDisplayFilter { juce::dsp::IIR::Coefficients<float>::makeHighPass (44100.0, 10.0f, 0.6f) };
+    DisplayFilter highCutDisplayFilter { juce::dsp::IIR::Coefficients<float>::makeLowPass (44100.0, 22000.0f, 0.7f) };
     std::atomic<bool> bypassed { false };
     std::atomic<bool> eqOff { false };
     juce::AudioBuffer<float> eqFadeBuffer;
@@ -56,6 +85,7 @@ public:
     SectionFader effectsFader;
     SectionFader delayFader;
     SectionFader outputFader;
+    std::array<Band, 3> bands { { { *this, 1 }, { *this, 2 }, { *this, 3 } } };
     int editorWidth = 900;
     int editorHeight = 600;
     juce::dsp::DryWetMixer<float> dryWetMixer;
@@ -67,6 +97,14 @@ private:
     void processSubBlock (juce::AudioBuffer<float>& buffer);
     void processDelay (juce::AudioBuffer<float>& view);
     void processEqFade (juce::dsp::AudioBlock<float>& block);
+    void feedAnalyser (const juce::AudioBuffer<float>& view);
+
+    /** Largest preset file read; factory presets are a few kilobytes. */
+    static constexpr size_t maxPresetBytes = 1 << 20;
+
+    CoefficientPublisher lowCutDisplayPublisher { *lowCutDisplayFilter.state };
+    CoefficientPublisher highCutDisplayPublisher { *highCutDisplayFilter.state };
+    std::atomic<bool> analyserPushing { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OmbriveProcessor)
 };

@@ -155,12 +155,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout OmbriveProcessor::createPara
     {
         const auto number = juce::String (band);
         params.push_back (std::make_unique<juce::AudioParameterBool> (
-            juce::ParameterID { "Peak" + number + "On", versionHint }, "PEAK " + number + " ON", true));
-        params.push_back (eq::makePrmFreq ("Peak" + number + "Freq", "PEAK " + number + " FREQ",
+            juce::ParameterID { makeBandParameterID (band, "On"), versionHint }, "PEAK " + number + " ON", true));
+        params.push_back (eq::makePrmFreq (makeBandParameterID (band, "Freq"), "PEAK " + number + " FREQ",
                                            bandFrequencies[band - 1], {}));
-        params.push_back (eq::makePrmDb ("Peak" + number + "Gain", "PEAK " + number + " GAIN", 0.0f, {},
+        params.push_back (eq::makePrmDb (makeBandParameterID (band, "Gain"), "PEAK " + number + " GAIN", 0.0f, {},
                                          juce::AudioProcessorParameter::genericParameter));
-        params.push_back (eq::makePrmFloat ("Peak" + number + "Q", "PEAK " + number + " Q", 0.2f, 20.0f, 0.1f, 0.8f, {}));
+        params.push_back (eq::makePrmFloat (makeBandParameterID (band, "Q"), "PEAK " + number + " Q", 0.2f, 20.0f, 0.1f,
+                                            0.8f, {}));
     }
 
     return { params.begin(), params.end() };

@@ -1,0 +1,190 @@
+#include "Band.h"
+
+#include "OmbriveProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+// Coefficients follow the smoothed values every 32 samples: fine enough that a 50 ms sweep has no audible steps.
+constexpr int refreshInterval = 32;
+} // namespace
+
+juce::String makeBandParameterID (int bandNumber, const juce::String& suffix)
+{
+    return "Peak" + juce::String (bandNumber) + suffix;
+}
+
+Band::Band (OmbriveProcessor& ownerToUse, int number)
+    : onId (makeBandParameterID (number, "On")),
+      freqId (makeBandParameterID (number, "Freq")),
+      gainId (makeBandParameterID (number, "Gain")),
+      qId (makeBandParameterID (number, "Q")),
+      owner (&ownerToUse),
+      bandNumber (number)
+{
+}
+
+void Band::parameterChanged (const juce::String& parameterID, float)
+{
+    if (parameterID != onId)
+        updateCoefficients();
+
+    // A gain that is not a number counts as not 0.
+    active.store (onValue->load() > 0.5f && gainValue->load() != 0.0f, std::memory_order_relaxed);
+}
+
+std::array<float, 6> Band::peakCoefficients (double sampleRate, float frequency, float q, float gainDb)
+{
+    const float gainFactor = gainDb > -100.0f ? powf (10.0f, 0.05f * gainDb) : 0.0f;
+
+    // Above Nyquist the design turns unstable; at Nyquist it is flat, so lower rates cap the band there.
+    const float nyquist = (float) (0.5 * sampleRate);
+    return juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (sampleRate, std::min (frequency, nyquist), q,
+                                                                    gainFactor);
+}
+
+void Band::updateCoefficients()
+{
+    const double sampleRate = owner->spec.sampleRate;
+
+    // Unusable before the first prepare, which recomputes them.
+    if (! (sampleRate > 0.0))
+        return;
+
+    displayPublisher.update (*displayCoefficients, [this, sampleRate]
+                             {
+                                 return peakCoefficients (sampleRate, freqValue->load(), qValue->load(),
+                                                          gainValue->load());
+                             });
+}
+
+void Band::readDisplayCoefficients (juce::dsp::IIR::Coefficients<float>& dest) const
+{
+    displayPublisher.read (dest);
+}
+
+void Band::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    auto& state = filterState;
+
+    filters.prepare (spec);
+    state.sampleRate = spec.sampleRate;
+    state.crossfadeStep = 1.0f / std::max ((float) (0.01 * spec.sampleRate), 1.0f);
+
+    const int channels = std::max (1, (int) spec.numChannels);
+    const int samples = std::max (1, (int) spec.maximumBlockSize);
+    if (state.crossfadeBuffer.getNumChannels() != channels || state.crossfadeBuffer.getNumSamples() != samples)
+        state.crossfadeBuffer.setSize (channels, samples);
+
+    for (auto& smoother : state.smoothers)
+        smoother.reset (spec.sampleRate, 0.05);
+
+    state.primed = false;
+    updateCoefficients();
+}
+
+void Band::process (juce::dsp::AudioBlock<float>& block) noexcept
+{
+    auto& state = filterState;
+    const int numSamples = (int) block.getNumSamples();
+    const int numChannels = std::min ((int) block.getNumChannels(), state.crossfadeBuffer.getNumChannels());
+    const int maxChunk = state.crossfadeBuffer.getNumSamples();
+
+    if (numChannels == 0 || numSamples == 0 || ! (state.sampleRate > 0.0))
+        return;
+
+    const float values[] = { freqValue->load (std::memory_order_relaxed), gainValue->load (std::memory_order_relaxed),
+                             qValue->load (std::memory_order_relaxed) };
+    // The same rule as `active`, read from the values themselves so it can never be stale.
+    const bool wanted = onValue->load (std::memory_order_relaxed) > 0.5f && values[1] != 0.0f;
+    const float target = wanted ? 1.0f : 0.0f;
+
+    if (! state.primed)
+    {
+        state.crossfadeGain = target;
+        state.running = false;
+        state.primed = true;
+    }
+
+    if (! wanted && state.crossfadeGain <= 0.0f)
+    {
+        // Idle: the signal passes untouched and the band restarts at its current settings.
+        for (size_t i = 0; i < state.smoothers.size(); ++i)
+            state.smoothers[i].setCurrentAndTargetValue (values[i]);
+        state.running = false;
+        return;
+    }
+
+    if (! state.running)
+    {
+        for (size_t i = 0; i < state.smoothers.size(); ++i)
+            state.smoothers[i].setCurrentAndTargetValue (values[i]);
+        filters.reset();
+        state.samplesUntilRefresh = -1;
+        state.running = true;
+    }
+
+    for (size_t i = 0; i < state.smoothers.size(); ++i)
+        state.smoothers[i].setTargetValue (values[i]);
+
+    for (int start = 0; start < numSamples;)
+    {
+        if (state.samplesUntilRefresh <= 0)
+        {
+            const float frequency = state.smoothers[0].getCurrentValue();
+            const float gain = state.smoothers[1].getCurrentValue();
+            const float q = state.smoothers[2].getCurrentValue();
+
+            if (state.samplesUntilRefresh < 0 || frequency != state.coefficientFrequency
+                || gain != state.coefficientGain || q != state.coefficientQ)
+            {
+                *filters.state = peakCoefficients (state.sampleRate, frequency, q, gain);
+                state.coefficientFrequency = frequency;
+                state.coefficientGain = gain;
+                state.coefficientQ = q;
+            }
+
+            state.samplesUntilRefresh = refreshInterval;
+        }
+
+        const int length = std::min ({ numSamples - start, state.samplesUntilRefresh, maxChunk });
+        auto chunk = block.getSubBlock ((size_t) start, (size_t) length).getSubsetChannelBlock (0, (size_t) numChannels);
+        const bool fading = state.crossfadeGain != target || state.crossfadeGain < 1.0f;
+
+        if (fading)
+            for (int ch = 0; ch < numChannels; ++ch)
+                state.crossfadeBuffer.copyFrom (ch, 0, chunk.getChannelPointer ((size_t) ch), length);
+
+        filters.process (juce::dsp::ProcessContextReplacing<float> (chunk));
+
+        if (fading)
+        {
+            float gain = state.crossfadeGain;
+
+            for (int i = 0; i < length; ++i)
+            {
+                gain = target > gain ? std::min (target, gain + state.crossfadeStep)
+                                     : std::max (target, gain - state.crossfadeStep);
+
+                for (int ch = 0; ch < numChannels; ++ch)
+                {
+                    auto* samples = chunk.getChannelPointer ((size_t) ch);
+                    const float dry = state.crossfadeBuffer.getSample (ch, i);
+                    samples[i] = dry + (samples[i] - dry) * gain;
+                }
+            }
+
+            state.crossfadeGain = gain;
+        }
+
+        for (auto& smoother : state.smoothers)
+            smoother.skip (length);
+
+        state.samplesUntilRefresh -= length;
+        start += length;
+    }
+
+    if (! wanted && state.crossfadeGain <= 0.0f)
+        state.running = false;
+}
