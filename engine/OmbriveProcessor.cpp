@@ -52,6 +52,7 @@ void OmbriveProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     dryWetMixer.setMixingRule (juce::dsp::DryWetMixingRule::sin3dB);
     dryWetMixer.reset();
 
+    grain.prepare (spec);
     delayEngine.prepare (sampleRate, numChannels);
     lowCutDisplayFilter.prepare (spec);
     highCutDisplayFilter.prepare (spec);
@@ -60,6 +61,9 @@ void OmbriveProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     eqFadeBuffer.setSize (numChannels, maxBlock);
     eqFade.reset (sampleRate, 0.02);
     eqFade.setCurrentAndTargetValue (apvts.getRawParameterValue ("EqOn")->load() < 0.5f ? 0.0f : 1.0f);
+
+    wowModulator.prepare (sampleRate);
+    widener.prepare (sampleRate);
 
     outputGain.prepare (spec);
     outputGain.setRampDurationSeconds (0.05);
@@ -110,6 +114,14 @@ void OmbriveProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
 
     dryWetMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, mix.load() / 100.0f));
     bypassed.store (apvts.getRawParameterValue ("On")->load() < 0.5f, std::memory_order_relaxed);
+
+    // Rewrite only on a change, so a wave chosen in the editor stays until "DriveType" moves.
+    int driveType = (int) apvts.getRawParameterValue ("DriveType")->load();
+    if (driveType < 0 || driveType > 4)
+        driveType = 0;
+    if (driveType != grain.wave.load (std::memory_order_relaxed))
+        grain.wave.store (driveType, std::memory_order_relaxed);
+
     eqOff.store (apvts.getRawParameterValue ("EqOn")->load() < 0.5f, std::memory_order_relaxed);
 
     // A host may hand over fewer channels than the prepared layout; never touch more than exist.
@@ -129,7 +141,13 @@ void OmbriveProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
     const bool isBypassed = bypassed.load (std::memory_order_relaxed);
 
     if (effectsFader.begin (block, ! isBypassed))
+    {
+        grain.drive = apvts.getRawParameterValue ("Drive")->load();
+        grain.process (context);
+        wowModulator.process (view, apvts.getRawParameterValue ("Wow")->load());
+        widener.process (view, apvts.getRawParameterValue ("Wide")->load());
         effectsFader.end (block);
+    }
 
     if (delayFader.begin (block, ! isBypassed))
     {

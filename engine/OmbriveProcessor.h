@@ -6,8 +6,11 @@
 #include "DelayEngine.h"
 #include "Band.h"
 #include "CoefficientPublisher.h"
+#include "Grain.h"
 #include "ParameterLayout.h"
 #include "SectionFader.h"
+#include "WowModulator.h"
+#include "Widener.h"
 
 #include <array>
 #include <atomic>
@@ -89,6 +92,9 @@ public:
     int editorWidth = 900;
     int editorHeight = 600;
     juce::dsp::DryWetMixer<float> dryWetMixer;
+    Grain<float> grain;
+    WowModulator wowModulator;
+    Widener widener;
     DelayEngine delayEngine;
     juce::dsp::Gain<float> outputGain;
 

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+
+/** The drive: a nine-term power series, a pre gain, one of five shaper curves, a post gain
+    and a tone low-pass, blended with the dry input by DRIVE.
+
+    A wave change takes effect at the end of the next process call and crossfades series and
+    curve over 20 ms. Only prepare allocates; process and wave changes do not. */
+template <typename SampleType>
+class Grain
+{
+public:
+    static constexpr int numWaves = 5;
+    static constexpr int numCoefficients = 9;
+
+    using Shaper = std::function<SampleType (SampleType)>;
+    using Coefficients = std::array<SampleType, numCoefficients>;
+
+    struct Wave
+    {
+        Coefficients coefficients;
+        SampleType (*shaper) (SampleType);
+        SampleType toneCutoff;
+    };
+
+    /** The five waves, "DRIVE", "SOFT", "TUBE", "TAPE" and "FUZZ". */
+    static const std::array<Wave, numWaves>& getWaves();
+
+    /** c0 + c1 x + ... + c8 x^8 by Horner's rule. */
+    static SampleType evaluateSeries (const Coefficients& c, SampleType x) noexcept;
+
+    Grain();
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void process (const juce::dsp::ProcessContextReplacing<SampleType>& context);
+
+    /** The tone filter's cutoff as set, after the clamp below half the sample rate. */
+    SampleType getToneCutoff() const noexcept { return chain.template get<toneIndex>().getCutoffFrequency(); }
+
+    int activeWave = 4;
+    /** The requested wave; written by the audio thread and the editor. */
+    std::atomic<int> wave { 0 };
+    SampleType drive = 0;
+    Shaper oldShaper;
+    Coefficients oldCoefficients {};
+    int crossfadePosition = -1;
+    int crossfadeLength = 0;
+    bool hasProcessed = false;
+    juce::dsp::ProcessorChain<juce::dsp::Gain<SampleType>,
+                              juce::dsp::WaveShaper<SampleType, Shaper>,
+                              juce::dsp::Gain<SampleType>,
+                              juce::dsp::FirstOrderTPTFilter<SampleType>>
+        chain;
+    Coefficients coefficients {};
+    juce::dsp::DryWetMixer<SampleType> dryWet;
+
+private:
+    enum
+    {
+        preGainIndex,
+        shaperIndex,
+        postGainIndex,
+        toneIndex
+    };
+
+    void setWave();
+    void setToneCutoff (SampleType cutoff);
+    SampleType crossfadeWeight (int sampleIndex) const noexcept;
+
+    /** The installed wave's cutoff before the clamp, so a new sample rate clamps it afresh. */
+    SampleType nominalToneCutoff = 8000;
+    /** The tone filter's rate; the filter's own default until prepared. */
+    double toneSampleRate = 44100.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Grain)
+};

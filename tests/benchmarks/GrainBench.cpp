@@ -1,0 +1,46 @@
+#include "Grain.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr int blockSize = 512;
+
+/** The wet branch runs at every DRIVE, so one setting measures the steady cost; a second
+    measures blocks that carry a wave crossfade. */
+void runGrain (benchmark::State& state, bool keepCrossfading)
+{
+    Grain<float> grain;
+    grain.prepare ({ 48000.0, (juce::uint32) blockSize, 2 });
+    grain.drive = 70.0f;
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::Random random (1);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample (ch, i, random.nextFloat() * 1.6f - 0.8f);
+
+    juce::dsp::AudioBlock<float> block (buffer);
+    juce::dsp::ProcessContextReplacing<float> context (block);
+    int wave = 0;
+
+    // The processor flushes denormals around every block; so does the measurement.
+    juce::ScopedNoDenormals noDenormals;
+
+    for (auto _ : state)
+    {
+        if (keepCrossfading && grain.crossfadePosition < 0)
+            grain.wave = (++wave) % Grain<float>::numWaves;
+        grain.process (context);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    state.counters["time/frame"] = benchmark::Counter ((double) blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void GrainSteady (benchmark::State& state) { runGrain (state, false); }
+void GrainCrossfading (benchmark::State& state) { runGrain (state, true); }
+} // namespace
+
+BENCHMARK (GrainSteady);
+BENCHMARK (GrainCrossfading);

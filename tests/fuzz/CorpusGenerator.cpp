@@ -1,0 +1,129 @@
+// Writes the fuzz targets' seed corpora from valid states and host scripts:
+//   FuzzCorpusGenerator <corpus directory>
+// makes <corpus directory>/StateFuzzer, /PresetFuzzer and /OperationsFuzzer.
+
+#include "OmbriveProcessor.h"
+#include "OperationScript.h"
+#include "../ProcessorDriver.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+
+namespace
+{
+void write (const juce::File& folder, const char* name, const void* data, size_t size)
+{
+    folder.createDirectory();
+    folder.getChildFile (name).replaceWithData (data, size);
+}
+
+void writeTree (const juce::File& folder, const char* name, const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream stream;
+    tree.writeToStream (stream);
+    write (folder, name, stream.getData(), stream.getDataSize());
+}
+
+void writeStates (const juce::File& folder)
+{
+    auto save = [&folder] (const char* name, OmbriveProcessor& processor)
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        write (folder, name, state.getData(), state.getSize());
+    };
+
+    OmbriveProcessor defaults;
+    save ("defaults", defaults);
+
+    OmbriveProcessor active;
+    ProcessorDriver::activateEverySection (active);
+    save ("every-section", active);
+
+    OmbriveProcessor swept;
+    for (const int block : { 5, 40, 111 })
+    {
+        ProcessorDriver::sweepParameters (swept, block);
+        save (juce::String ("swept-" + juce::String (block)).toRawUTF8(), swept);
+    }
+
+    auto newer = active.apvts.copyState();
+    newer.setProperty ("version", OmbriveProcessor::stateVersion + 1, nullptr);
+    writeTree (folder, "newer-version", newer);
+}
+
+void writePresets (const juce::File& folder)
+{
+    OmbriveProcessor active;
+    ProcessorDriver::activateEverySection (active);
+    writeTree (folder, "every-section", active.apvts.copyState());
+
+    OmbriveProcessor defaults;
+    writeTree (folder, "defaults", defaults.apvts.copyState());
+
+    juce::ValueTree onlyMix ("Parameters");
+    onlyMix.appendChild (juce::ValueTree ("PARAM", { { "id", "Mix" }, { "value", 80.0 } }), nullptr);
+    writeTree (folder, "only-mix", onlyMix);
+
+    juce::ValueTree odd ("Parameters");
+    odd.appendChild (juce::ValueTree ("PARAM", { { "id", "Feedback" } }), nullptr);
+    odd.appendChild (juce::ValueTree ("PARAM", { { "id", "Delay" }, { "value", "500" } }), nullptr);
+    odd.appendChild (juce::ValueTree ("PARAM", { { "id", "Output" }, { "value", 1.0e9 } }), nullptr);
+    writeTree (folder, "odd-values", odd);
+}
+
+void writeScripts (const juce::File& folder)
+{
+    using namespace OperationScript;
+    auto save = [&folder] (const char* name, const Writer& w) { write (folder, name, w.bytes.data(), w.bytes.size()); };
+
+    Writer host;
+    host.op (prepare).put (48000, 4).put (512, 2).put (2, 1);
+    host.op (processBlock).put (512, 2).put (2, 1).put (unitNoise, 1).put (1, 4);
+    for (std::uint32_t p = 0; p < 30; ++p)
+        host.op (setParameter).put (p, 1).put (p * 2100, 2);
+    host.op (processBlock).put (1000, 2).put (2, 1).put (loud, 1).put (2, 4);
+    host.op (saveAndRestore);
+    host.op (processBlock).put (0, 2).put (2, 1).put (unitNoise, 1).put (3, 4);
+    host.op (processBlock).put (512, 2).put (2, 1).put (denormal, 1).put (4, 4);
+    save ("host-session", host);
+
+    Writer rates;
+    rates.op (prepare).put (8000, 4).put (1, 2).put (0, 1);
+    rates.op (processBlock).put (300, 2).put (1, 1).put (unitNoise, 1).put (5, 4);
+    rates.op (prepare).put (384000, 4).put (4096, 2).put (1, 1);
+    rates.op (processBlock).put (9000, 2).put (2, 1).put (unitNoise, 1).put (6, 4);
+    rates.op (releaseResources);
+    rates.op (processBlock).put (64, 2).put (2, 1).put (silence, 1).put (7, 4);
+    save ("rates-and-layouts", rates);
+
+    Writer hostile;
+    hostile.op (processBlock).put (256, 2).put (2, 1).put (unitNoise, 1).put (8, 4);
+    hostile.op (prepare).put (44100, 4).put (0, 2).put (2, 1);
+    hostile.op (processBlock).put (256, 2).put (2, 1).put (unitNoise, 1).put (9, 4);
+    hostile.op (prepare).put (96000, 4).put (128, 2).put (2, 1);
+    hostile.op (setParameter).put (8, 1).put (65535, 2);
+    hostile.op (processBlock).put (700, 2).put (2, 1).put (sprinkledNaN, 1).put (10, 4);
+    hostile.op (processBlock).put (700, 2).put (2, 1).put (sprinkledInfinity, 1).put (11, 4);
+    hostile.op (prepare).put (96000, 4).put (128, 2).put (2, 1);
+    hostile.op (processBlock).put (700, 2).put (2, 1).put (unitNoise, 1).put (12, 4);
+    save ("hostile-input", hostile);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf (stderr, "usage: %s <corpus directory>\n", argv[0]);
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto root = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    writeStates (root.getChildFile ("StateFuzzer"));
+    writePresets (root.getChildFile ("PresetFuzzer"));
+    writeScripts (root.getChildFile ("OperationsFuzzer"));
+    return 0;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "OmbriveProcessor.h"
+#include "../ProcessorDriver.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <cstdio>
+
+/** What every fuzz target shares: the framework set up once, a hard stop on a broken property
+    (libFuzzer keeps the input that caused it), and the checks on a processor after hostile input. */
+namespace FuzzSupport
+{
+inline void initialiseOnce()
+{
+    static juce::ScopedJuceInitialiser_GUI juce;
+}
+
+[[noreturn]] inline void fail (const char* what)
+{
+    std::fprintf (stderr, "fuzz property broken: %s\n", what);
+    std::abort();
+}
+
+/** Every parameter holds a finite value inside its range, whatever was loaded. */
+inline void checkParameters (OmbriveProcessor& processor)
+{
+    for (auto* parameter : processor.getParameters())
+    {
+        const float normalised = parameter->getValue();
+        if (! (normalised >= 0.0f && normalised <= 1.0f))
+            fail ("normalised parameter value outside 0..1 or not a number");
+
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            const float raw = processor.apvts.getRawParameterValue (ranged->paramID)->load();
+            const auto& range = ranged->getNormalisableRange();
+            if (! (raw >= range.start && raw <= range.end))
+                fail ("raw parameter value outside its range or not a number");
+        }
+    }
+}
+
+/** A few blocks of unit noise after the load: the loaded values must not make the chain misbehave. */
+inline void checkProcessing (OmbriveProcessor& processor)
+{
+    ProcessorDriver::setLayout (processor, 2, 2);
+    processor.prepareToPlay (44100.0, 256);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    juce::Random random (1);
+
+    for (int block = 0; block < 4; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+
+        processor.processBlock (buffer, midi);
+        if (! (ProcessorDriver::peakOrInfinity (buffer) <= ProcessorDriver::chainBound))
+            fail ("output not finite or beyond the chain bound after a load");
+    }
+}
+} // namespace FuzzSupport

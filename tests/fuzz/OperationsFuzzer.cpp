@@ -1,0 +1,123 @@
+// A sequence of host operations on one processor (see OperationScript.h): prepares at random rates, sizes and
+// layouts, parameter changes, blocks of random length (also longer than prepared) with random, loud, denormal,
+// NaN and infinite samples, releases and state round trips. Properties: no crash, no sanitizer report, and
+// finite output within the chain bound while every input since the last prepare was finite.
+
+#include "FuzzSupport.h"
+#include "OperationScript.h"
+
+namespace
+{
+constexpr int maxBlockLength = 16384;
+constexpr int maxOperations = 64;
+constexpr std::int64_t maxSamplesPerInput = 1 << 17; // keeps one input fast enough to fuzz
+
+void fill (juce::AudioBuffer<float>& buffer, int kind, std::uint32_t seed)
+{
+    juce::Random random ((juce::int64) seed);
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* samples = buffer.getWritePointer (ch);
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const float unit = random.nextFloat() * 2.0f - 1.0f;
+            const bool rare = random.nextInt (97) == 0;
+
+            switch (kind)
+            {
+                case OperationScript::loud:              samples[i] = unit * 1.0e6f; break;
+                case OperationScript::denormal:          samples[i] = unit * 1.0e-39f; break;
+                case OperationScript::silence:           samples[i] = 0.0f; break;
+                case OperationScript::sprinkledNaN:      samples[i] = rare ? std::numeric_limits<float>::quiet_NaN() : unit; break;
+                case OperationScript::sprinkledInfinity: samples[i] = rare ? (unit < 0.0f ? -1.0f : 1.0f) * std::numeric_limits<float>::infinity() : unit; break;
+                case OperationScript::unitNoise:
+                default:                                 samples[i] = unit; break;
+            }
+        }
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    FuzzSupport::initialiseOnce();
+
+    OperationScript::Reader script (data, size);
+    OmbriveProcessor processor;
+    juce::AudioBuffer<float> storage (2, maxBlockLength);
+    juce::MidiBuffer midi;
+
+    int layoutChannels = 2;
+    bool allInputFinite = true; // since the last prepare, which restarts every unit's state
+    float inputPeak = 0.0f;
+    std::int64_t samplesProcessed = 0;
+
+    for (int n = 0; n < maxOperations && ! script.atEnd() && samplesProcessed < maxSamplesPerInput; ++n)
+    {
+        switch (script.read (1) % OperationScript::numOperations)
+        {
+            case OperationScript::prepare:
+            {
+                const auto rate = (double) script.readInRange (4, 8000, 384000);
+                const auto maxBlock = (int) script.readInRange (2, 0, 8192);
+                const auto& layout = ProcessorDriver::acceptedLayouts[script.read (1) % 3];
+
+                if (! ProcessorDriver::setLayout (processor, layout[0], layout[1]))
+                    FuzzSupport::fail ("an accepted layout was refused");
+
+                layoutChannels = std::max (layout[0], layout[1]);
+                processor.prepareToPlay (rate, maxBlock);
+                allInputFinite = true;
+                inputPeak = 0.0f;
+                break;
+            }
+
+            case OperationScript::setParameter:
+            {
+                const auto& parameters = processor.getParameters();
+                auto* parameter = parameters[(int) (script.read (1) % (std::uint32_t) parameters.size())];
+                ProcessorDriver::setNormalised (*parameter, (float) script.read (2) / 65535.0f);
+                break;
+            }
+
+            case OperationScript::processBlock:
+            {
+                const auto length = (int) script.readInRange (2, 0, maxBlockLength);
+                const auto channels = std::min (layoutChannels, (int) script.readInRange (1, 1, 2));
+                const auto kind = (int) (script.read (1) % OperationScript::numSampleKinds);
+                auto block = ProcessorDriver::view (storage, channels, length);
+                fill (block, kind, script.read (4));
+
+                const float peakIn = ProcessorDriver::peakOrInfinity (block);
+                allInputFinite = allInputFinite && std::isfinite (peakIn);
+                inputPeak = std::max (inputPeak, allInputFinite ? peakIn : 0.0f);
+
+                processor.processBlock (block, midi);
+                samplesProcessed += length;
+
+                if (allInputFinite && ! (ProcessorDriver::peakOrInfinity (block) <= ProcessorDriver::outputBound (inputPeak)))
+                    FuzzSupport::fail ("finite input gave output that is not finite or beyond the chain bound");
+                break;
+            }
+
+            case OperationScript::releaseResources:
+                processor.releaseResources();
+                break;
+
+            case OperationScript::saveAndRestore:
+            {
+                juce::MemoryBlock state;
+                processor.getStateInformation (state);
+                processor.setStateInformation (state.getData(), (int) state.getSize());
+                break;
+            }
+
+            default:
+                break;
+        }
+    }
+
+    return 0;
+}

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (fuzz preset: clang, address + undefined) and runs each for a bounded time,
+# all at once, from the seed corpus in tests/fuzz/corpus/<target>. A crash, a sanitizer report or a broken
+# property fails the run; the input that caused it is left in build/fuzz/findings/<target>/.
+# Usage: tools/ci/fuzz.sh [seconds per target, default 60]
+set -euo pipefail
+
+cd "$(dirname "$0")/../.."
+root="$PWD"
+seconds="${1:-60}"
+targets=(StateFuzzer PresetFuzzer OperationsFuzzer)
+
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
+export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:suppressions=$root/tools/ci/sanitizer-suppressions/ubsan.supp"
+export LSAN_OPTIONS="suppressions=$root/tools/ci/sanitizer-suppressions/lsan.supp:print_suppressions=0"
+
+echo "== fuzz: configure and build"
+cmake --preset fuzz > /dev/null
+cmake --build --preset fuzz --target OmbriveFuzzers
+
+declare -A pids
+for target in "${targets[@]}"; do
+    findings="$root/build/fuzz/findings/$target"
+    work="$root/build/fuzz/corpus/$target"   # new inputs land here, never in the repository's seeds
+    mkdir -p "$findings" "$work"
+    echo "== fuzz: $target for ${seconds}s"
+    "$root/build/fuzz/tests/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+        -max_len=8192 -print_final_stats=1 -artifact_prefix="$findings/" \
+        "$work" "$root/tests/fuzz/corpus/$target" > "$root/build/fuzz/$target.log" 2>&1 &
+    pids[$target]=$!
+done
+
+status=0
+for target in "${targets[@]}"; do
+    if wait "${pids[$target]}"; then
+        echo "-- $target: clean ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$root/build/fuzz/$target.log" | grep -o '[0-9]*$') runs)"
+    else
+        echo "-- $target: FAILED, see build/fuzz/$target.log and build/fuzz/findings/$target/"
+        tail -n 60 "$root/build/fuzz/$target.log"
+        status=1
+    fi
+done
+
+exit $status

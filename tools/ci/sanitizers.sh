@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the unit tests with AddressSanitizer + UndefinedBehaviorSanitizer and runs all of them, then with
+# ThreadSanitizer and runs the threading tests (suites named Threading*). Any sanitizer report fails the run.
+# Usage: tools/ci/sanitizers.sh [asan|tsan]   (both when no argument)
+set -euo pipefail
+
+cd "$(dirname "$0")/../.."
+root="$PWD"
+suppressions="$root/tools/ci/sanitizer-suppressions"
+if [ $# -eq 0 ]; then set -- asan tsan; fi
+
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp"
+export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
+export TSAN_OPTIONS="halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp"
+
+for run in "$@"; do
+    case "$run" in
+        asan) filter="*" ;;
+        tsan) filter="Threading*" ;;
+        *) echo "unknown run '$run' (asan or tsan)" >&2; exit 2 ;;
+    esac
+
+    echo "== $run: configure and build"
+    cmake --preset "$run" > /dev/null
+    cmake --build --preset "$run" --target OmbriveTests
+
+    echo "== $run: tests $filter"
+    "$root/build/$run/tests/OmbriveTests" --gtest_filter="$filter" --gtest_brief=1
+done
+
+echo "== sanitizers clean"
