@@ -62,6 +62,7 @@ void OmbriveProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     eqFade.reset (sampleRate, 0.02);
     eqFade.setCurrentAndTargetValue (apvts.getRawParameterValue ("EqOn")->load() < 0.5f ? 0.0f : 1.0f);
 
+    noiseMixer.prepare (sampleRate);
     wowModulator.prepare (sampleRate);
     widener.prepare (sampleRate);
 
@@ -111,6 +112,8 @@ void OmbriveProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
 {
     auto& mix = *apvts.getRawParameterValue ("Mix");
     auto& output = *apvts.getRawParameterValue ("Output");
+    auto& noise = *apvts.getRawParameterValue ("Noise");
+    auto& noiseType = *apvts.getRawParameterValue ("NoiseType");
 
     dryWetMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, mix.load() / 100.0f));
     bypassed.store (apvts.getRawParameterValue ("On")->load() < 0.5f, std::memory_order_relaxed);
@@ -142,6 +145,7 @@ void OmbriveProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
 
     if (effectsFader.begin (block, ! isBypassed))
     {
+        noiseMixer.process (view, noise.load(), (int) noiseType.load());
         grain.drive = apvts.getRawParameterValue ("Drive")->load();
         grain.process (context);
         wowModulator.process (view, apvts.getRawParameterValue ("Wow")->load());

@@ -7,6 +7,7 @@
 #include "Band.h"
 #include "CoefficientPublisher.h"
 #include "Grain.h"
+#include "NoiseMixer.h"
 #include "ParameterLayout.h"
 #include "SectionFader.h"
 #include "WowModulator.h"
@@ -92,6 +93,7 @@ public:
     int editorWidth = 900;
     int editorHeight = 600;
     juce::dsp::DryWetMixer<float> dryWetMixer;
+    NoiseMixer noiseMixer;
     Grain<float> grain;
     WowModulator wowModulator;
     Widener widener;
