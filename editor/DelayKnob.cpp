@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace delayKnob
+namespace delayKnobMode
 {
 namespace
 {
@@ -64,4 +64,4 @@ int nearestSyncDivision (double intervalMs, double bpm)
 
     return chosen;
 }
-} // namespace delayKnob
+} // namespace delayKnobMode

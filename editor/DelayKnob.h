@@ -6,7 +6,7 @@
 
 /** The DELAY knob's two faces: milliseconds, or the 14 note divisions of sync mode.
     Every function object here holds its own copy of the "Delay" range, so it outlives the parameter lookup. */
-namespace delayKnob
+namespace delayKnobMode
 {
 /** One decimal below 100 ms, the stream's default notation from 100 ms up (350, 688.3, 1234.5). */
 juce::String delayMsText (double value);
@@ -23,4 +23,4 @@ std::function<juce::String (double)> makeSyncDelayText (const juce::Normalisable
 /** The syncDivisions row whose length at bpm (floored at 20) lies nearest an interval, on a log scale;
     the earlier row wins a tie. */
 int nearestSyncDivision (double intervalMs, double bpm);
-} // namespace delayKnob
+} // namespace delayKnobMode

@@ -1,4 +1,6 @@
+#include "OmbriveProcessorEditor.h"
 #include "PresetBrowser.h"
+#include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -151,4 +153,137 @@ TEST (PresetBrowserTest, MenuHoldsTheHeadersAndOneItemPerPreset)
 
     EXPECT_EQ (texts, juce::StringArray ({ "FACTORY", "Tape Echo", "Ping Pong", "", "Version: 1.0.0" }));
     EXPECT_EQ (ids, juce::Array<int> ({ -1, 1, 2, 3, -1 }));
+}
+
+namespace
+{
+/** An editor with three presets of distinct Feedback, each storing Mix 90, and Mix at 40 before any load. */
+class PresetStepTest : public ::testing::Test
+{
+protected:
+    PresetStepTest()
+    {
+        folder.createDirectory();
+        for (const auto& [name, feedback] : { std::pair<const char*, float> { "01First.obv", 10.0f },
+                                              { "02Second.obv", 20.0f }, { "03Third.obv", 30.0f } })
+            editor.presetFiles.add (writePreset (name, feedback));
+
+        testing_helpers::setParameter (processor, "Mix", 40.0f);
+    }
+
+    ~PresetStepTest() override { folder.deleteRecursively(); }
+
+    juce::File writePreset (const char* name, float feedback)
+    {
+        OmbriveProcessor source;
+        testing_helpers::setParameter (source, "Feedback", feedback);
+        testing_helpers::setParameter (source, "Mix", 90.0f);
+        const auto file = folder.getChildFile (name);
+        juce::FileOutputStream out (file);
+        source.apvts.copyState().writeToStream (out);
+        return file;
+    }
+
+    float raw (const char* id) { return testing_helpers::raw (processor, id); }
+    void deliverAsync() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+
+    juce::File folder { juce::File::createTempFile ("steps") };
+    OmbriveProcessor processor;
+    OmbriveProcessorEditor editor { processor, processor.apvts };
+};
+} // namespace
+
+TEST_F (PresetStepTest, NextAndPreviousWrapAndKeepMix)
+{
+    struct Step
+    {
+        int step, position;
+        float feedback;
+        const char* name;
+    };
+
+    editor.nextPresetButton.onClick();
+    EXPECT_EQ (editor.currentPreset, 1);
+    EXPECT_FLOAT_EQ (raw ("Feedback"), 10.0f);
+    EXPECT_EQ (editor.presetsButton.getButtonText(), "First");
+    EXPECT_EQ ((int) editor.mixKnob.getValue(), 40) << "the knob shows the kept value at once";
+    deliverAsync();
+    EXPECT_FLOAT_EQ (raw ("Mix"), 40.0f);
+
+    for (const auto s : { Step { -1, 3, 30.0f, "Third" }, Step { 1, 1, 10.0f, "First" }, Step { 1, 2, 20.0f, "Second" },
+                          Step { 1, 3, 30.0f, "Third" }, Step { 1, 1, 10.0f, "First" } })
+    {
+        editor.stepPreset (s.step);
+        deliverAsync();
+        EXPECT_EQ (editor.currentPreset, s.position);
+        EXPECT_FLOAT_EQ (raw ("Feedback"), s.feedback);
+        EXPECT_EQ (editor.presetsButton.getButtonText(), s.name);
+        EXPECT_FLOAT_EQ (raw ("Mix"), 40.0f);
+    }
+}
+
+TEST_F (PresetStepTest, PreviousFromNoneLoadsTheLast)
+{
+    editor.previousPresetButton.onClick();
+    EXPECT_EQ (editor.currentPreset, 3);
+    EXPECT_FLOAT_EQ (raw ("Feedback"), 30.0f);
+}
+
+TEST_F (PresetStepTest, MenuCompletion)
+{
+    const auto menuFiles = editor.presetFiles;
+    editor.presetsButton.setToggleState (true, juce::dontSendNotification);
+
+    // Dismissed: PRESETS goes off and nothing loads.
+    editor.loadPresetFromMenu (0, menuFiles);
+    EXPECT_FALSE (editor.presetsButton.getToggleState());
+    EXPECT_EQ (editor.currentPreset, 0);
+    EXPECT_EQ (editor.presetsButton.getButtonText(), "PRESETS");
+    EXPECT_FLOAT_EQ (raw ("Feedback"), 35.0f);
+
+    editor.presetsButton.setToggleState (true, juce::dontSendNotification);
+    editor.loadPresetFromMenu (2, menuFiles);
+    deliverAsync();
+    EXPECT_FALSE (editor.presetsButton.getToggleState());
+    EXPECT_EQ (editor.currentPreset, 2);
+    EXPECT_FLOAT_EQ (raw ("Feedback"), 20.0f);
+    EXPECT_EQ (editor.presetsButton.getButtonText(), "Second");
+    EXPECT_FLOAT_EQ (raw ("Mix"), 40.0f);
+}
+
+TEST_F (PresetStepTest, BrokenFileChangesNoParameter)
+{
+    const auto broken = folder.getChildFile ("04Broken.obv");
+    broken.replaceWithText ("not a value tree");
+    editor.presetFiles.add (broken);
+    editor.currentPreset = 3;
+    testing_helpers::setParameter (processor, "Feedback", 77.0f);
+
+    editor.stepPreset (1);
+    deliverAsync();
+    EXPECT_EQ (editor.currentPreset, 4);
+    EXPECT_FLOAT_EQ (raw ("Feedback"), 77.0f);
+    EXPECT_FLOAT_EQ (raw ("Mix"), 40.0f);
+    EXPECT_EQ (editor.presetsButton.getButtonText(), "Broken");
+}
+
+TEST (PresetBrowserEditorTest, WithoutAFolderTheButtonsDoNothingAndTheMenuStaysShut)
+{
+    // The test binary has no preset folder near it.
+    OmbriveProcessor processor;
+    OmbriveProcessorEditor editor (processor, processor.apvts);
+    const auto before = processor.apvts.copyState().toXmlString();
+
+    editor.previousPresetButton.onClick();
+    editor.nextPresetButton.onClick();
+    EXPECT_TRUE (editor.presetFiles.isEmpty());
+    EXPECT_EQ (editor.currentPreset, 0);
+    EXPECT_EQ (editor.presetsButton.getButtonText(), "PRESETS");
+    EXPECT_EQ (processor.apvts.copyState().toXmlString(), before);
+
+    // A click that does not come from the pointer over PRESETS opens nothing.
+    editor.presetsButton.setToggleState (true, juce::dontSendNotification);
+    editor.showPresetMenu();
+    EXPECT_EQ (editor.presetMenu.getNumItems(), 0);
+    EXPECT_EQ (editor.presetMenuAnchor, nullptr);
 }
