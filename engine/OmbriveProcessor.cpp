@@ -52,11 +52,12 @@ void OmbriveProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     dryWetMixer.setMixingRule (juce::dsp::DryWetMixingRule::sin3dB);
     dryWetMixer.reset();
 
-    grain.prepare (spec);
-    delayEngine.prepare (sampleRate, numChannels);
     lowCutDisplayFilter.prepare (spec);
     highCutDisplayFilter.prepare (spec);
     updateCutDisplayFilters();
+
+    grain.prepare (spec);
+    delayEngine.prepare (sampleRate, numChannels);
 
     eqFadeBuffer.setSize (numChannels, maxBlock);
     eqFade.reset (sampleRate, 0.02);
@@ -475,19 +476,7 @@ void OmbriveProcessor::loadPreset (juce::File file)
         // Trailing bytes after the tree are ignored; never pull an arbitrary file into memory.
         juce::MemoryBlock data;
         stream.readIntoMemoryBlock (data, (ssize_t) maxPresetBytes);
-        auto tree = StateReader::read (data.getData(), data.getSize());
-
-        // Name every parameter the file leaves out with its current value: it keeps that value, and the
-        // state stays complete, so a host save after the load does not lose it.
-        if (tree.hasType (apvts.state.getType()))
-            for (auto* parameter : getParameters())
-                if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-                    if (! tree.getChildWithProperty ("id", ranged->paramID).isValid())
-                        tree.appendChild ({ "PARAM", { { "id", ranged->paramID },
-                                                       { "value", ranged->convertFrom0to1 (ranged->getValue()) } } },
-                                          nullptr);
-
-        loaded = applyParameterState (tree);
+        loaded = applyParameterState (StateReader::read (data.getData(), data.getSize()));
     }
 
     if (! loaded)

@@ -3,9 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "DelayEngine.h"
 #include "Band.h"
 #include "CoefficientPublisher.h"
+#include "DelayEngine.h"
 #include "Grain.h"
 #include "NoiseMixer.h"
 #include "ParameterLayout.h"
@@ -93,11 +93,11 @@ public:
     int editorWidth = 900;
     int editorHeight = 600;
     juce::dsp::DryWetMixer<float> dryWetMixer;
-    NoiseMixer noiseMixer;
     Grain<float> grain;
+    DelayEngine delayEngine;
+    NoiseMixer noiseMixer;
     WowModulator wowModulator;
     Widener widener;
-    DelayEngine delayEngine;
     juce::dsp::Gain<float> outputGain;
 
 private:

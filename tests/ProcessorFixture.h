@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 /** Shared helpers for tests that drive a whole processor. */
 namespace testing_helpers
@@ -19,6 +20,16 @@ inline void setParameter (OmbriveProcessor& p, const juce::String& id, float val
 inline float raw (OmbriveProcessor& p, const juce::String& id)
 {
     return p.apvts.getRawParameterValue (id)->load();
+}
+
+/** Every parameter's raw value by ID. */
+inline std::map<juce::String, float> parameterValues (OmbriveProcessor& p)
+{
+    std::map<juce::String, float> values;
+    for (auto* parameter : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            values[ranged->paramID] = raw (p, ranged->paramID);
+    return values;
 }
 
 inline void prepareStereo (OmbriveProcessor& p, double rate, int block, bool monoInput = false)

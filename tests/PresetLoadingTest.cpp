@@ -1,0 +1,162 @@
+#include "ProcessorFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace testing_helpers;
+
+namespace
+{
+juce::ValueTree presetTree (std::initializer_list<std::pair<const char*, juce::var>> values,
+                            const juce::Identifier& type = "Parameters")
+{
+    juce::ValueTree tree (type);
+    for (const auto& [id, value] : values)
+    {
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", id, nullptr);
+        if (! value.isVoid())
+            child.setProperty ("value", value, nullptr);
+        tree.appendChild (child, nullptr);
+    }
+    return tree;
+}
+
+juce::MemoryBlock streamOf (const juce::ValueTree& tree)
+{
+    juce::MemoryBlock data;
+    juce::MemoryOutputStream stream (data, false);
+    tree.writeToStream (stream);
+    stream.flush();
+    return data;
+}
+
+/** A scratch folder for one test's files, removed afterwards. */
+struct PresetFolder
+{
+    PresetFolder() { folder.createDirectory(); }
+    ~PresetFolder() { folder.deleteRecursively(); }
+
+    juce::File write (const juce::String& name, const juce::MemoryBlock& data) const
+    {
+        auto file = folder.getChildFile (name);
+        if (data.isEmpty())
+            file.create();
+        else
+            file.replaceWithData (data.getData(), data.getSize());
+        return file;
+    }
+
+    juce::File write (const juce::String& name, const juce::ValueTree& tree) const { return write (name, streamOf (tree)); }
+
+    juce::File folder = juce::File::createTempFile ("presets");
+};
+
+/** Loads the file and returns what the load printed. */
+std::string load (OmbriveProcessor& p, const juce::File& file)
+{
+    testing::internal::CaptureStdout();
+    p.loadPreset (file);
+    return testing::internal::GetCapturedStdout();
+}
+
+void setNonDefaults (OmbriveProcessor& p)
+{
+    setParameter (p, "Feedback", 70.0f);
+    setParameter (p, "Wow", 12.5f);
+    setParameter (p, "Peak1Gain", 3.0f);
+    setParameter (p, "Sync", 0.0f);
+}
+} // namespace
+
+TEST (PresetLoadingTest, DelayAndSyncFromAFileReachTheParameters)
+{
+    PresetFolder presets;
+    OmbriveProcessor p;
+
+    EXPECT_EQ (load (p, presets.write ("01Slow.obv", presetTree ({ { "Delay", 500.0 }, { "Sync", 0.0 } }))), "");
+    EXPECT_FLOAT_EQ (raw (p, "Delay"), 500.0f);
+    EXPECT_FLOAT_EQ (raw (p, "Sync"), 0.0f);
+}
+
+// Parameters a file leaves out keep their values, also across a later host save and restore.
+TEST (PresetLoadingTest, AFileNamingOnlyMixChangesOnlyMix)
+{
+    PresetFolder presets;
+    OmbriveProcessor p;
+    setNonDefaults (p);
+    auto expected = parameterValues (p);
+    expected["Mix"] = 80.0f;
+
+    EXPECT_EQ (load (p, presets.write ("01Mix.obv", presetTree ({ { "Mix", 80.0 } }))), "");
+    EXPECT_EQ (parameterValues (p), expected);
+
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    OmbriveProcessor restored;
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (parameterValues (restored), expected);
+}
+
+TEST (PresetLoadingTest, AChildWithoutValueGivesTheDefault)
+{
+    PresetFolder presets;
+    OmbriveProcessor p;
+    setNonDefaults (p);
+
+    load (p, presets.write ("01Bare.obv", presetTree ({ { "Feedback", juce::var() } })));
+    EXPECT_FLOAT_EQ (raw (p, "Feedback"), 35.0f);
+    EXPECT_FLOAT_EQ (raw (p, "Wow"), 12.5f);
+}
+
+TEST (PresetLoadingTest, ABandGainRecomputesItsDisplayCoefficientsDuringTheCall)
+{
+    PresetFolder presets;
+    OmbriveProcessor p;
+    p.prepareToPlay (48000.0, 512);
+
+    load (p, presets.write ("01Peak.obv", presetTree ({ { "Peak1Gain", 6.0 } })));
+
+    juce::dsp::IIR::Coefficients<float> drawn;
+    p.bands[0].readDisplayCoefficients (drawn);
+    const juce::dsp::IIR::Coefficients<float> expected (juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
+        48000.0, raw (p, "Peak1Freq"), raw (p, "Peak1Q"), std::pow (10.0f, 0.3f)));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR (drawn.getRawCoefficients()[i], expected.getRawCoefficients()[i], 1.0e-6f);
+}
+
+// Nothing a file can hold damages the state: each case prints the error line once and changes nothing.
+TEST (PresetLoadingTest, BrokenFilesLeaveTheStateUnchanged)
+{
+    PresetFolder presets;
+    const auto valid = streamOf (presetTree ({ { "Mix", 80.0 }, { "Feedback", 10.0 }, { "Delay", 900.0 } }));
+
+    juce::MemoryBlock random (4096);
+    juce::Random generator (11);
+    generator.fillBitsRandomly (random.getData(), random.getSize());
+
+    // A well-formed tree larger than any preset: its value would read as 0 if it were loaded.
+    const auto huge = streamOf (presetTree ({ { "Feedback", juce::String::repeatedString ("x", 3 << 20) } }));
+
+    const struct { const char* name; juce::File file; } cases[] = {
+        { "missing", presets.folder.getChildFile ("01Missing.obv") },
+        { "a folder", presets.folder },
+        { "empty", presets.write ("01Empty.obv", juce::MemoryBlock()) },
+        { "truncated", presets.write ("01Truncated.obv", juce::MemoryBlock (valid.getData(), valid.getSize() / 2)) },
+        { "random bytes", presets.write ("01Random.obv", random) },
+        { "another tree type", presets.write ("01Other.obv", presetTree ({ { "Mix", 80.0 } }, "Other")) },
+        { "not a number", presets.write ("01Nan.obv", presetTree ({ { "Feedback", std::nan ("") } })) },
+        { "huge", presets.write ("01Huge.obv", huge) },
+    };
+
+    for (const auto& c : cases)
+    {
+        OmbriveProcessor p;
+        setNonDefaults (p);
+        const auto before = parameterValues (p);
+
+        EXPECT_EQ (load (p, c.file), "LOAD PRESET ERROR\n") << c.name;
+        EXPECT_EQ (parameterValues (p), before) << c.name;
+    }
+}

@@ -1,0 +1,40 @@
+#include "PluginHost.h"
+
+#include <gtest/gtest.h>
+
+TEST (DelayBundle, ClickEchoesArriveTheDelayLater)
+{
+    constexpr double rate = 48000.0;
+    juce::String error;
+    auto plugin = PluginHost::load (juce::File (OMBRIVE_BUNDLE), rate, 512, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    // EQ off keeps the cut filters out of the echo, so it lands on one sample.
+    const std::pair<const char*, const char*> settings[] = {
+        { "SYNC", "Off" }, { "DELAY", "250" }, { "MIX", "100" }, { "FEEDBACK", "0" }, { "EQ ON", "Off" }
+    };
+    for (const auto& [name, text] : settings)
+        ASSERT_TRUE (PluginHost::setParameterText (*plugin, name, text)) << name;
+
+    // Clicks at 0 and 1 s; at 250 ms the delay is 12000 samples.
+    const auto input = PluginHost::generate ("clicks", rate, 2, 2.0);
+    const auto output = PluginHost::render (*plugin, input, rate, 512);
+    ASSERT_EQ (output.getNumSamples(), 96000);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        // The first click meets the drive's dry/wet mixer still gliding from its fully wet start.
+        for (int click : { 48000 })
+        {
+            int loudest = click;
+            for (int i = click; i < click + 47000; ++i)
+                if (std::abs (output.getSample (ch, i)) > std::abs (output.getSample (ch, loudest)))
+                    loudest = i;
+
+            EXPECT_EQ (loudest, click + 12000) << ch;
+            // The 0.8 click passes the soft clip on its way into the line: 0.7 + 0.3 tanh (1/3).
+            EXPECT_NEAR (output.getSample (ch, loudest), 0.7f + 0.3f * std::tanh (0.1f / 0.3f), 1e-3f) << ch;
+        }
+        EXPECT_LT (std::abs (output.getSample (ch, 48000)), 1e-3f) << ch;
+    }
+}
