@@ -1,6 +1,8 @@
 #include "OmbriveProcessorEditor.h"
 
+#include "DelayKnob.h"
 #include "Palette.h"
+#include "PresetBrowser.h"
 
 #include <BinaryData.h>
 
@@ -26,6 +28,7 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
     : juce::AudioProcessorEditor (p),
       valueTreeState (state),
       processorRef (p),
+      delayDisplay (p.delayEngine, p.apvts),
       bandEditor1 (state, 1),
       bandEditor2 (state, 2),
       bandEditor3 (state, 3)
@@ -58,9 +61,14 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
     addAndMakeVisible (freezeButton);
     addAndMakeVisible (syncButton);
     addAndMakeVisible (tapButton);
+    addAndMakeVisible (delayDisplay);
 
     tapButton.setTriggeredOnMouseDown (true);
     tapButton.getProperties().set ("wideButton", true);
+    // Lit exactly while held; the tap itself is taken at the press.
+    tapButton.onStateChange = [this]
+    { tapButton.setToggleState (tapButton.getState() == juce::Button::buttonDown, juce::dontSendNotification); };
+    tapButton.onClick = [this] { tapTempo(); };
 
     for (auto* b : std::initializer_list<juce::Component*> { &powerButton, &bandOnButton, &eqButton, &presetsButton,
                                                              &previousPresetButton, &nextPresetButton })
@@ -90,6 +98,8 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
     knob (noiseKnob, " %", noiseLabel, "NOISE", "Noise", noiseAttachment);
     knob (driveKnob, " %", driveLabel, "DRIVE", "Drive", driveAttachment);
     knob (delayKnob, "", delayLabel, "DELAY", "Delay", delayAttachment);
+    delayKnob.textFromValueFunction = delayKnobMode::delayMsText;
+    delayKnob.updateText();
     knob (feedbackKnob, " %", feedbackLabel, "FEEDBACK", "Feedback", feedbackAttachment);
     knob (pongKnob, " %", pongLabel, "PONG", "Pong", pongAttachment);
     knob (randomKnob, " %", randomLabel, "RANDOM", "Random", randomAttachment);
@@ -132,6 +142,25 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
 
     titleImage = juce::ImageCache::getFromMemory (BinaryData::titleImage_png, BinaryData::titleImage_pngSize);
 
+    // The "Sync" attachment sends a click for every change of the parameter, so the knob's mode follows it
+    // from the host and from presets too.
+    syncButton.onClick = [this] { updateDelayKnobForSync(); };
+    updateDelayKnobForSync();
+
+    presetsButton.onClick = [this] { showPresetMenu(); };
+    previousPresetButton.onClick = [this]
+    {
+        if (presetFiles.isEmpty())
+            scanPresets();
+        stepPreset (-1);
+    };
+    nextPresetButton.onClick = [this]
+    {
+        if (presetFiles.isEmpty())
+            scanPresets();
+        stepPreset (1);
+    };
+
     setOpaque (true);
     setPaintingIsUnclipped (true);
     setWantsKeyboardFocus (true);
@@ -150,6 +179,7 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
 OmbriveProcessorEditor::~OmbriveProcessorEditor()
 {
     juce::PopupMenu::dismissAllActiveMenus();
+    presetMenuAnchor.reset();
     stopTimer();
     onAttachment.reset();
 
@@ -181,7 +211,7 @@ void OmbriveProcessorEditor::showAllControls()
 {
     for (auto* c : std::initializer_list<juce::Component*> {
              &wideKnob, &wowKnob, &noiseKnob, &driveKnob, &delayKnob, &feedbackKnob, &pongKnob, &randomKnob,
-             &mixKnob, &outputKnob, &freezeButton, &syncButton, &tapButton, &presetsButton, &previousPresetButton,
+             &mixKnob, &outputKnob, &freezeButton, &syncButton, &tapButton, &delayDisplay, &presetsButton, &previousPresetButton,
              &nextPresetButton, &gainKnob, &freqKnob, &qKnob, &lowCutKnob, &highCutKnob, &cutEqLabel, &peakEqLabel })
         c->setVisible (true);
 
@@ -270,6 +300,7 @@ void OmbriveProcessorEditor::resized()
     delayDisplayBounds = { juce::roundToInt (displayCentreX - 0.5f * displayBoxWidth - 51.0f * displayScale),
                            juce::roundToInt (displayTop - 51.0f * displayScale), juce::roundToInt (730.0f * displayScale),
                            juce::roundToInt (1000.0f * displayScale) };
+    delayDisplay.setBounds (delayDisplayBounds);
 
     const float tapWidth = (float) smallButtonHeight * 0.18f + displayBoxWidth;
     tapButton.setBounds (juce::roundToInt (displayCentreX - 0.5f * tapWidth), buttonRowY, juce::roundToInt (tapWidth),
@@ -400,4 +431,174 @@ void OmbriveProcessorEditor::paint (juce::Graphics& g)
     const auto& t = areas.title;
     g.drawImage (titleImage, t.getX(), t.getY(), t.getWidth(), t.getHeight(), 0, 0, titleImage.getWidth(),
                  titleImage.getHeight());
+}
+
+//==============================================================================
+// DELAY knob, SYNC and TAP
+
+void OmbriveProcessorEditor::updateDelayKnobForSync()
+{
+    const auto range = processorRef.apvts.getParameterRange ("Delay");
+    const bool sync = syncButton.getToggleState();
+
+    if (sync)
+    {
+        delayKnob.setNormalisableRange (delayKnobMode::makeSyncRange (range));
+        delayKnob.textFromValueFunction = delayKnobMode::makeSyncDelayText (range);
+        delayLabel.setColour (juce::Label::textColourId, accentColour);
+        delayLabel.setText ("SYNC DELAY", juce::dontSendNotification);
+    }
+    else
+    {
+        delayKnob.setNormalisableRange (delayKnobMode::makeMsRange (range));
+        delayKnob.textFromValueFunction = delayKnobMode::delayMsText;
+        delayLabel.setColour (juce::Label::textColourId, juce::Colour (0xFFD2D3D3));
+        delayLabel.setText ("DELAY", juce::dontSendNotification);
+    }
+
+    delayKnob.setTextValueSuffix (sync ? "" : " ms");
+    delayKnob.updateText();
+
+    if (delayLabel.getJustificationType() != juce::Justification::centredTop)
+        delayLabel.setJustificationType (juce::Justification::centredTop);
+}
+
+void OmbriveProcessorEditor::tapTempo()
+{
+    tapTempoAt (juce::Time::getMillisecondCounterHiRes());
+}
+
+void OmbriveProcessorEditor::tapTempoAt (double nowMs)
+{
+    const auto interval = nowMs - lastTapTime;
+    lastTapTime = nowMs;
+
+    if (interval < 60.0 || interval > 3500.0)
+    {
+        tapCount = 0;
+        return;
+    }
+
+    tapIntervals[tapCount % 4] = interval;
+    ++tapCount;
+    const int n = std::min (tapCount, 4);
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        sum += tapIntervals[i];
+    const auto average = sum / n;
+
+    auto* delay = processorRef.apvts.getParameter ("Delay");
+    float target;
+
+    if (processorRef.apvts.getRawParameterValue ("Sync")->load() >= 0.5f)
+    {
+        target = (float) delayKnobMode::nearestSyncDivision (average, (double) processorRef.hostBpm.load()) / 13.0f;
+    }
+    else
+    {
+        const auto& range = delay->getNormalisableRange();
+        target = range.convertTo0to1 (range.snapToLegalValue ((float) average));
+    }
+
+    delay->beginChangeGesture();
+    delay->setValueNotifyingHost (target);
+    delay->endChangeGesture();
+}
+
+void OmbriveProcessorEditor::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (e.eventComponent == &driveKnob)
+    {
+        auto wave = processorRef.grain.wave.load() + 1;
+        if (wave > 4)
+            wave = 0;
+        processorRef.grain.wave.store (wave);
+        driveTypeSlider.setValue (wave, juce::sendNotification);
+    }
+    else if (e.eventComponent == &noiseKnob)
+    {
+        const auto type = ((int) (noiseTypeSlider.getValue() + 1.0)) % 4;
+        noiseTypeSlider.setValue (type, juce::sendNotification);
+    }
+    else if (e.eventComponent == &delayKnob)
+    {
+        // Sends both the click (the attachment writes "Sync" as one gesture) and the state change.
+        syncButton.setToggleState (! syncButton.getToggleState(), juce::sendNotification);
+    }
+}
+
+//==============================================================================
+// Preset browser
+
+void OmbriveProcessorEditor::scanPresets()
+{
+    presetFiles.clear();
+    presetFiles = PresetBrowser::scan (PresetBrowser::pluginModuleFile());
+}
+
+void OmbriveProcessorEditor::showPresetMenu()
+{
+    if (! presetsButton.isMouseOverOrDragging() || ! presetsButton.getToggleState())
+    {
+        presetMenu.clear();
+        return;
+    }
+
+    scanPresets();
+    const auto menuFiles = presetFiles;
+    const auto layout = PresetBrowser::menuLayout (presetFiles.size(), getWidth(), getHeight(), presetsButton.getX());
+
+    PresetBrowser::fillMenu (presetMenu, presetFiles);
+
+    // Extra columns spread the menu both ways around PRESETS. Kept hidden: it only places the menu.
+    presetMenuAnchor = std::make_unique<juce::TextButton>();
+    addChildComponent (*presetMenuAnchor, -1);
+    presetMenuAnchor->setBounds (layout.anchorX, presetsButton.getY(), presetsButton.getWidth(),
+                                 presetsButton.getHeight());
+
+    const auto options = juce::PopupMenu::Options()
+                             .withTargetComponent (presetMenuAnchor.get())
+                             .withMinimumWidth (presetsButton.getWidth())
+                             .withMinimumNumColumns (layout.columns)
+                             .withStandardItemHeight (layout.itemHeight);
+
+    presetMenu.showMenuAsync (options,
+                              juce::ModalCallbackFunction::create (
+                                  [safeThis = juce::Component::SafePointer<OmbriveProcessorEditor> (this),
+                                   menuFiles] (int result)
+                                  {
+                                      if (safeThis != nullptr)
+                                          safeThis->loadPresetFromMenu (result, menuFiles);
+                                  }));
+}
+
+void OmbriveProcessorEditor::loadPresetFromMenu (int result, const juce::Array<juce::File>& menuFiles)
+{
+    presetMenu.clear();
+    presetMenuAnchor.reset();
+    presetsButton.setToggleState (false, juce::dontSendNotification);
+
+    if (result <= 0 || result > menuFiles.size())
+        return;
+
+    currentPreset = result;
+    const auto mix = (int) mixKnob.getValue();
+    processorRef.loadPreset (menuFiles[result - 1]);
+    presetsButton.setButtonText (result <= presetFiles.size() ? PresetBrowser::presetDisplayName (presetFiles[result - 1])
+                                                             : juce::String());
+    mixKnob.setValue (mix, juce::sendNotificationAsync);
+}
+
+void OmbriveProcessorEditor::stepPreset (int step)
+{
+    const int n = presetFiles.size();
+    if (n == 0)
+        return;
+
+    currentPreset = PresetBrowser::stepPosition (currentPreset, step, n);
+    const auto mix = (int) mixKnob.getValue();
+    const auto file = presetFiles[currentPreset - 1];
+    processorRef.loadPreset (file);
+    presetsButton.setButtonText (PresetBrowser::presetDisplayName (file));
+    mixKnob.setValue (mix, juce::sendNotificationAsync);
 }

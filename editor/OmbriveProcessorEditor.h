@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "BandEditor.h"
+#include "DelayDisplay.h"
 #include "Look.h"
 #include "OmbriveProcessor.h"
 
@@ -16,8 +17,23 @@ public:
     OmbriveProcessorEditor (OmbriveProcessor& processor, juce::AudioProcessorValueTreeState& state);
     ~OmbriveProcessorEditor() override;
 
+    void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+
+    /** Puts the DELAY knob in milliseconds or note divisions, as SYNC shows; never writes "Delay". */
+    void updateDelayKnobForSync();
+
+    /** Sets "Delay" from the rhythm of TAP clicks, one gesture per accepted click. */
+    void tapTempo();
+    /** The same for a click at a given reading of the high-resolution clock, in ms. */
+    void tapTempoAt (double nowMs);
+
+    void scanPresets();
+    void showPresetMenu();
+    /** The menu's completion: menuFiles is the list the menu was built from. */
+    void loadPresetFromMenu (int result, const juce::Array<juce::File>& menuFiles);
+    void stepPreset (int step);
 
     /** The background's panels and title artwork, from the current layout. */
     struct BackgroundAreas
@@ -51,6 +67,8 @@ public:
     double lastTapTime = 0.0;
     double tapIntervals[4] {};
     int tapCount = 0;
+
+    DelayDisplay delayDisplay;
 
     juce::Slider wowKnob;
     juce::Label wowLabel;
@@ -100,6 +118,8 @@ public:
 
     juce::TextButton presetsButton, previousPresetButton, nextPresetButton;
     juce::PopupMenu presetMenu;
+    // The menu closes itself once its target component is gone, so the anchor lives until the menu's completion.
+    std::unique_ptr<juce::TextButton> presetMenuAnchor;
 
     BandEditor bandEditor1, bandEditor2, bandEditor3;
     juce::Image textureImage;

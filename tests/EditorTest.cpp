@@ -113,7 +113,7 @@ TEST (Editor, ControlsTextsAndSettings)
     } knobs[] = {
         { e.wowKnob, e.wowLabel, "WOW", " %" },          { e.wideKnob, e.wideLabel, "WIDE", " %" },
         { e.noiseKnob, e.noiseLabel, "NOISE", " %" },    { e.driveKnob, e.driveLabel, "DRIVE", " %" },
-        { e.delayKnob, e.delayLabel, "DELAY", "" },      { e.feedbackKnob, e.feedbackLabel, "FEEDBACK", " %" },
+        { e.delayKnob, e.delayLabel, "SYNC DELAY", "" }, // "Sync" defaults to on      { e.feedbackKnob, e.feedbackLabel, "FEEDBACK", " %" },
         { e.pongKnob, e.pongLabel, "PONG", " %" },       { e.outputKnob, e.outputLabel, "OUTPUT", " dB" },
         { e.randomKnob, e.randomLabel, "RANDOM", " %" }, { e.mixKnob, e.mixLabel, "MIX", " %" },
         { e.lowCutKnob, e.lowCutLabel, "LOW CUT", " Hz" }, { e.highCutKnob, e.highCutLabel, "HIGH CUT", " Hz" },
@@ -162,7 +162,7 @@ TEST (Editor, ChildrenBackToFrontAndHiddenControls)
     auto& e = *editor;
 
     const std::vector<juce::Component*> expected {
-        &e.freezeButton, &e.syncButton, &e.tapButton, &e.powerButton, &e.bandOnButton, &e.eqButton,
+        &e.freezeButton, &e.syncButton, &e.tapButton, &e.delayDisplay, &e.powerButton, &e.bandOnButton, &e.eqButton,
         &e.presetsButton, &e.previousPresetButton, &e.nextPresetButton,
         &e.wowKnob, &e.wowLabel, &e.wideKnob, &e.wideLabel, &e.noiseKnob, &e.noiseLabel, &e.driveKnob, &e.driveLabel,
         &e.delayKnob, &e.delayLabel, &e.feedbackKnob, &e.feedbackLabel, &e.pongKnob, &e.pongLabel,
@@ -201,6 +201,8 @@ TEST (Editor, EveryControlIsBoundToItsParameter)
         { e.lowCutKnob, "LowCut" },     { e.highCutKnob, "HighCut" },
         { e.bandEditor3.qSlider, "Peak3Q" },
     };
+    // In sync mode the DELAY knob stops only at its 14 divisions.
+    processor.apvts.getParameter ("Sync")->setValueNotifyingHost (0.0f);
     for (const auto& s : sliders)
     {
         auto* p = processor.apvts.getParameter (s.id);
@@ -247,8 +249,9 @@ TEST (Editor, OpensWithMissingImagesAndDrawsAtEverySize)
         const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
         ASSERT_TRUE (image.isValid());
         // Without the texture the panels keep their gradient instead of going black.
-        const auto panel = editor->backgroundAreas().upperPanel.getCentre();
-        EXPECT_GT (image.getPixelAt (panel.x, panel.y).getBrightness(), 0.2f) << size.x;
+        // Sampled at the panel's left edge: the delay picture covers its centre.
+        const auto area = editor->backgroundAreas().upperPanel;
+        EXPECT_GT (image.getPixelAt (area.getX() + 6, area.getCentreY()).getBrightness(), 0.2f) << size.x;
     }
 }
 

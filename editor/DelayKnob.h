@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+/** The DELAY knob's two faces: milliseconds, or the 14 note divisions of sync mode.
+    Every function object here holds its own copy of the "Delay" range, so it outlives the parameter lookup. */
+namespace delayKnobMode
+{
+/** One decimal below 100 ms, the stream's default notation from 100 ms up (350, 688.3, 1234.5). */
+juce::String delayMsText (double value);
+
+/** The knob's sync-mode range: 14 positions at k / 13 of the "Delay" range. */
+juce::NormalisableRange<double> makeSyncRange (const juce::NormalisableRange<float>& delayRange);
+
+/** The knob's millisecond range: the "Delay" grid with 350 ms at mid travel. */
+juce::NormalisableRange<double> makeMsRange (const juce::NormalisableRange<float>& delayRange);
+
+/** The division label the knob shows for a delay time in sync mode. */
+std::function<juce::String (double)> makeSyncDelayText (const juce::NormalisableRange<float>& delayRange);
+
+/** The syncDivisions row whose length at bpm (floored at 20) lies nearest an interval, on a log scale;
+    the earlier row wins a tie. */
+int nearestSyncDivision (double intervalMs, double bpm);
+} // namespace delayKnobMode
