@@ -20,6 +20,24 @@ std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>
     return std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, parameterID, button);
 }
 
+std::vector<XYPad::ParameterPair> bandHandleParameters (juce::AudioProcessorValueTreeState& state)
+{
+    std::vector<XYPad::ParameterPair> pairs;
+    for (int band = 1; band <= 3; ++band)
+        pairs.emplace_back (state.getParameter (makeBandParameterID (band, "Freq")),
+                            state.getParameter (makeBandParameterID (band, "Gain")));
+    return pairs;
+}
+
+const juce::Colour typeLabelOffColour { 0xFFD2D3D3 };
+
+void showTypeLabel (juce::Label& label, const char* const* texts, int maxIndex, int type)
+{
+    label.setColour (juce::Label::textColourId, type >= 1 ? accentColour : typeLabelOffColour);
+    label.setText (texts[juce::jlimit (0, maxIndex, type)], juce::dontSendNotification);
+    label.setJustificationType (juce::Justification::centredTop);
+}
+
 const juce::Colour presetTextOffColour { 0xFF191A1A };
 const juce::Colour presetTextOnColour { 0xFFD2D3D3 };
 } // namespace
@@ -29,6 +47,9 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
       valueTreeState (state),
       processorRef (p),
       delayDisplay (p.delayEngine, p.apvts),
+      spectrumAnalyzer (p),
+      frequencyCurve (p),
+      xyPad (bandHandleParameters (p.apvts)),
       bandEditor1 (state, 1),
       bandEditor2 (state, 2),
       bandEditor3 (state, 3)
@@ -106,6 +127,12 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
     knob (mixKnob, " %", mixLabel, "MIX", "Mix", mixAttachment);
     knob (outputKnob, " dB", outputLabel, "OUTPUT", "Output", outputAttachment);
 
+    for (auto* k : { &wowKnob, &wideKnob, &noiseKnob, &driveKnob, &pongKnob, &randomKnob })
+    {
+        k->onValueChange = [this, k] { updatePercentSuffix (*k); };
+        updatePercentSuffix (*k);
+    }
+
     // The editor hears these knobs' double-clicks, their value boxes' included.
     for (auto* k : { &outputKnob, &pongKnob, &randomKnob, &wowKnob, &wideKnob, &delayKnob, &driveKnob, &noiseKnob })
         k->addMouseListener (this, true);
@@ -145,7 +172,22 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
     // The "Sync" attachment sends a click for every change of the parameter, so the knob's mode follows it
     // from the host and from presets too.
     syncButton.onClick = [this] { updateDelayKnobForSync(); };
+    bandEditor1.gainSlider.onValueChange = [this] { onBand1Changed(); };
+    bandEditor2.gainSlider.onValueChange = [this] { onBand2Changed(); };
+    bandEditor3.gainSlider.onValueChange = [this] { onBand3Changed(); };
+    gainKnob.onValueChange = [this] { onGainKnobChanged(); };
+    freqKnob.onValueChange = [this] { onFreqKnobChanged(); };
+    qKnob.onValueChange = [this] { onQKnobChanged(); };
+    bandOnButton.onClick = [this] { onBandOnClick(); };
+    eqButton.onClick = [this] { onEqButtonClick(); };
+    powerButton.onClick = [this] { onPowerButtonClick(); };
+
     updateDelayKnobForSync();
+
+    noiseTypeSlider.onValueChange = [this] { onNoiseTypeChanged(); };
+    onNoiseTypeChanged();
+    driveTypeSlider.onValueChange = [this] { onDriveTypeChanged(); };
+    onDriveTypeChanged();
 
     presetsButton.onClick = [this] { showPresetMenu(); };
     previousPresetButton.onClick = [this]
@@ -165,6 +207,11 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
     setPaintingIsUnclipped (true);
     setWantsKeyboardFocus (true);
 
+    addAndMakeVisible (frame);
+    frame.addAndMakeVisible (spectrumAnalyzer);
+    frame.addAndMakeVisible (frequencyCurve);
+    frame.addAndMakeVisible (xyPad);
+
     setResizable (true, false);
     getConstrainer()->setFixedAspectRatio (1.5);
     setSize (processorRef.editorWidth, processorRef.editorHeight);
@@ -172,6 +219,15 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
     setResizeLimits (450, 300, 1800, 1200);
 
     processorRef.setAnalyserEnabled (true);
+
+    xyPad.addCutHandle (apvts.getParameter ("LowCut"));
+    xyPad.addCutHandle (apvts.getParameter ("HighCut"));
+
+    // The pad's gain writes on a press reach the shared controls through the band callbacks; a
+    // press whose writes change nothing (gain at +24 dB, a very tall pad) is announced here.
+    xyPad.onBandSelected = [this] (int band) { updateBandKnobs (band); };
+    xyPad.selectedBand = 0;
+    updateBandKnobs (0);
 
     showAllControls();
 }
@@ -212,7 +268,7 @@ void OmbriveProcessorEditor::showAllControls()
     for (auto* c : std::initializer_list<juce::Component*> {
              &wideKnob, &wowKnob, &noiseKnob, &driveKnob, &delayKnob, &feedbackKnob, &pongKnob, &randomKnob,
              &mixKnob, &outputKnob, &freezeButton, &syncButton, &tapButton, &delayDisplay, &presetsButton, &previousPresetButton,
-             &nextPresetButton, &gainKnob, &freqKnob, &qKnob, &lowCutKnob, &highCutKnob, &cutEqLabel, &peakEqLabel })
+             &nextPresetButton, &frame, &spectrumAnalyzer, &frequencyCurve, &xyPad, &gainKnob, &freqKnob, &qKnob, &lowCutKnob, &highCutKnob, &cutEqLabel, &peakEqLabel })
         c->setVisible (true);
 
     repaint();
@@ -336,6 +392,10 @@ void OmbriveProcessorEditor::resized()
 
     frameBounds = { (int) (eqLeft + 0.5 * knobUnit), (int) (eqTop + 0.15 * knobUnit), eqRight - eqLeft,
                     (int) ((mixKnob.getBottom() - wowLabelTop) - 0.15 * knobUnit) };
+
+    frame.setBounds (frameBounds);
+    for (auto* layer : std::initializer_list<juce::Component*> { &spectrumAnalyzer, &frequencyCurve, &xyPad })
+        layer->setBounds (0, 0, frameBounds.getWidth(), frameBounds.getHeight());
 
     const int cutColumnX = (int) ((frameBounds.getX() - knobGapRounded) * 0.5 + knobGapRounded);
     const int rightSpace = (int) ((eqRightLimit - frameBounds.getWidth() - frameBounds.getX()) + 0.2 * knobUnit);
@@ -601,4 +661,108 @@ void OmbriveProcessorEditor::stepPreset (int step)
     processorRef.loadPreset (file);
     presetsButton.setButtonText (PresetBrowser::presetDisplayName (file));
     mixKnob.setValue (mix, juce::sendNotificationAsync);
+}
+
+//==============================================================================
+// Control callbacks and the band proxies.
+
+BandEditor& OmbriveProcessorEditor::bandEditorFor (int bandIndex)
+{
+    switch (bandIndex)
+    {
+        case 0: return bandEditor1;
+        case 1: return bandEditor2;
+        default: return bandEditor3;
+    }
+}
+
+void OmbriveProcessorEditor::onNoiseTypeChanged()
+{
+    static const char* const texts[] = { "NOISE", "NOISE 2", "NOISE 3", "NOISE 4" };
+    showTypeLabel (noiseLabel, texts, 3, (int) noiseTypeSlider.getValue());
+}
+
+void OmbriveProcessorEditor::onDriveTypeChanged()
+{
+    static const char* const texts[] = { "DRIVE", "SOFT", "TUBE", "TAPE", "FUZZ" };
+    auto wave = (int) driveTypeSlider.getValue();
+
+    if (wave > 4)
+        wave = 0;
+
+    // The audio thread would copy "DriveType" at its next block; this brings the new curve forward.
+    processorRef.grain.wave.store (wave);
+    showTypeLabel (driveLabel, texts, 4, wave);
+}
+
+void OmbriveProcessorEditor::updatePercentSuffix (juce::Slider& knob)
+{
+    // At 0 the parameter's own text for 0 stands alone.
+    const juce::String suffix (knob.getValue() != 0.0 ? " %" : "");
+
+    if (knob.getTextValueSuffix() != suffix)
+        knob.setTextValueSuffix (suffix);
+}
+
+void OmbriveProcessorEditor::onPowerButtonClick()
+{
+    if (isUnderPointer (powerButton))
+        processorRef.bypassed.store (! powerButton.getToggleState());
+}
+
+void OmbriveProcessorEditor::onEqButtonClick()
+{
+    if (isUnderPointer (eqButton))
+        processorRef.eqOff.store (! eqButton.getToggleState());
+}
+
+void OmbriveProcessorEditor::onBandOnClick()
+{
+    if (isUnderPointer (bandOnButton))
+        bandEditorFor (xyPad.selectedBand).onButton.setToggleState (bandOnButton.getToggleState(), juce::sendNotification);
+}
+
+void OmbriveProcessorEditor::onGainKnobChanged()
+{
+    if (isUnderPointer (gainKnob))
+        bandEditorFor (xyPad.selectedBand).gainSlider.setValue (gainKnob.getValue(), juce::sendNotificationAsync);
+}
+
+void OmbriveProcessorEditor::onFreqKnobChanged()
+{
+    if (isUnderPointer (freqKnob))
+        bandEditorFor (xyPad.selectedBand).freqSlider.setValue (freqKnob.getValue(), juce::sendNotificationAsync);
+}
+
+void OmbriveProcessorEditor::onQKnobChanged()
+{
+    if (isUnderPointer (qKnob))
+        bandEditorFor (xyPad.selectedBand).qSlider.setValue (qKnob.getValue(), juce::sendNotificationAsync);
+}
+
+void OmbriveProcessorEditor::onBand1Changed()
+{
+    if (xyPad.selectedBand == 0)
+        updateBandKnobs (0);
+}
+
+void OmbriveProcessorEditor::onBand2Changed()
+{
+    if (xyPad.selectedBand == 1)
+        updateBandKnobs (1);
+}
+
+void OmbriveProcessorEditor::onBand3Changed()
+{
+    if (xyPad.selectedBand == 2)
+        updateBandKnobs (2);
+}
+
+void OmbriveProcessorEditor::updateBandKnobs (int bandIndex)
+{
+    auto& band = bandEditorFor (bandIndex);
+    gainKnob.setValue (band.gainSlider.getValue(), juce::dontSendNotification);
+    freqKnob.setValue (band.freqSlider.getValue(), juce::dontSendNotification);
+    qKnob.setValue (band.qSlider.getValue(), juce::dontSendNotification);
+    bandOnButton.setToggleState (band.onButton.getToggleState(), juce::dontSendNotification);
 }

@@ -4,8 +4,14 @@
 
 #include "BandEditor.h"
 #include "DelayDisplay.h"
+#include "Frame.h"
+#include "FrequencyCurve.h"
 #include "Look.h"
 #include "OmbriveProcessor.h"
+#include "SpectrumAnalyzer.h"
+#include "XYPad.h"
+
+#include <functional>
 
 /** The plug-in's editor window: knobs and buttons bound to the parameters, laid out in
     proportion to the window, which the host resizes at a fixed 1.5 ratio. */
@@ -121,13 +127,41 @@ public:
     // The menu closes itself once its target component is gone, so the anchor lives until the menu's completion.
     std::unique_ptr<juce::TextButton> presetMenuAnchor;
 
+    Frame frame;
+    SpectrumAnalyzer spectrumAnalyzer;
+    FrequencyCurve frequencyCurve;
+    XYPad xyPad;
+
     BandEditor bandEditor1, bandEditor2, bandEditor3;
     juce::Image textureImage;
+
+    /** Copies the band that bandIndex stands for into the shared FREQ, GAIN, Q and band-on controls. */
+    void updateBandKnobs (int bandIndex);
+
+    /** The hover rule: a control turns a change into a write of its own only while the pointer is over
+        it or drags it, so changes arriving from the host, a preset or the editor itself write nothing back.
+        Replaceable, so the rule can be exercised without a pointer. */
+    std::function<bool (const juce::Component&)> isUnderPointer = [] (const juce::Component& c)
+    { return c.isMouseOverOrDragging(); };
 
 private:
     void setupKnob (juce::Slider& knob, const juce::String& suffix);
     void setupKnobLabel (juce::Label& label, const juce::String& text, juce::Slider& knob);
     void showAllControls();
+
+    BandEditor& bandEditorFor (int bandIndex);
+    void onNoiseTypeChanged();
+    void onDriveTypeChanged();
+    void updatePercentSuffix (juce::Slider& knob);
+    void onPowerButtonClick();
+    void onEqButtonClick();
+    void onBandOnClick();
+    void onGainKnobChanged();
+    void onFreqKnobChanged();
+    void onQKnobChanged();
+    void onBand1Changed();
+    void onBand2Changed();
+    void onBand3Changed();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OmbriveProcessorEditor)
 };

@@ -111,11 +111,12 @@ TEST (Editor, ControlsTextsAndSettings)
         const char* text;
         const char* suffix;
     } knobs[] = {
-        { e.wowKnob, e.wowLabel, "WOW", " %" },          { e.wideKnob, e.wideLabel, "WIDE", " %" },
-        { e.noiseKnob, e.noiseLabel, "NOISE", " %" },    { e.driveKnob, e.driveLabel, "DRIVE", " %" },
-        { e.delayKnob, e.delayLabel, "SYNC DELAY", "" }, // "Sync" defaults to on      { e.feedbackKnob, e.feedbackLabel, "FEEDBACK", " %" },
-        { e.pongKnob, e.pongLabel, "PONG", " %" },       { e.outputKnob, e.outputLabel, "OUTPUT", " dB" },
-        { e.randomKnob, e.randomLabel, "RANDOM", " %" }, { e.mixKnob, e.mixLabel, "MIX", " %" },
+        // Percent knobs at 0 show their zero text without a suffix; "Sync" defaults to on.
+        { e.wowKnob, e.wowLabel, "WOW", "" },          { e.wideKnob, e.wideLabel, "WIDE", "" },
+        { e.noiseKnob, e.noiseLabel, "NOISE", "" },    { e.driveKnob, e.driveLabel, "DRIVE", "" },
+        { e.delayKnob, e.delayLabel, "SYNC DELAY", "" }, { e.feedbackKnob, e.feedbackLabel, "FEEDBACK", " %" },
+        { e.pongKnob, e.pongLabel, "PONG", "" },       { e.outputKnob, e.outputLabel, "OUTPUT", " dB" },
+        { e.randomKnob, e.randomLabel, "RANDOM", "" }, { e.mixKnob, e.mixLabel, "MIX", " %" },
         { e.lowCutKnob, e.lowCutLabel, "LOW CUT", " Hz" }, { e.highCutKnob, e.highCutLabel, "HIGH CUT", " Hz" },
         { e.freqKnob, e.freqLabel, "FREQ", " Hz" },      { e.gainKnob, e.gainLabel, "GAIN", " dB" },
         { e.qKnob, e.qLabel, "Q", "" },
@@ -168,7 +169,7 @@ TEST (Editor, ChildrenBackToFrontAndHiddenControls)
         &e.delayKnob, &e.delayLabel, &e.feedbackKnob, &e.feedbackLabel, &e.pongKnob, &e.pongLabel,
         &e.randomKnob, &e.randomLabel, &e.mixKnob, &e.mixLabel, &e.outputKnob, &e.outputLabel,
         &e.cutEqLabel, &e.peakEqLabel, &e.lowCutKnob, &e.lowCutLabel, &e.highCutKnob, &e.highCutLabel,
-        &e.gainKnob, &e.gainLabel, &e.freqKnob, &e.freqLabel, &e.qKnob, &e.qLabel,
+        &e.gainKnob, &e.gainLabel, &e.freqKnob, &e.freqLabel, &e.qKnob, &e.qLabel, &e.frame,
     };
 
     ASSERT_EQ ((size_t) e.getNumChildComponents(), expected.size());
@@ -225,10 +226,10 @@ TEST (Editor, EveryControlIsBoundToItsParameter)
         }
     }
 
-    // The band proxies belong to no parameter.
-    auto* gain = processor.apvts.getParameter ("Peak1Gain");
+    // The band proxies belong to no parameter: they follow only the selected band (band 1).
+    auto* gain = processor.apvts.getParameter ("Peak2Gain");
     gain->setValueNotifyingHost (1.0f);
-    EXPECT_NEAR (e.gainKnob.getValue(), 0.0, 1e-6);
+    EXPECT_NEAR (e.gainKnob.getValue(), 0.0, 1.0e-6);
 }
 
 TEST (Editor, OpensWithMissingImagesAndDrawsAtEverySize)

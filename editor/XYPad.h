@@ -1,0 +1,73 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "CutHandle.h"
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+/** The equaliser display's interactive layer: one handle per peak band (frequency across,
+    gain up) and one per cut filter (frequency across, at three quarters of the height).
+    Dragging writes the parameters inside change gestures; double-clicking resets them. */
+class XYPad : public juce::Component
+{
+public:
+    /** A band's handle, placed from its frequency and gain parameters whenever they change. */
+    class XYPadHandle
+    {
+    public:
+        XYPadHandle (XYPad& pad, juce::RangedAudioParameter* frequency, juce::RangedAudioParameter* gain);
+
+        XYPad& owner;
+        juce::Point<float> position;
+        juce::RangedAudioParameter* freqParameter;
+        juce::RangedAudioParameter* gainParameter;
+        std::unique_ptr<juce::ParameterAttachment> freqParameterAttachment;
+        std::unique_ptr<juce::ParameterAttachment> gainParameterAttachment;
+        std::function<void (float)> callback;
+
+    private:
+        void onHandleParameterChanged();
+
+        JUCE_DECLARE_NON_COPYABLE (XYPadHandle)
+    };
+
+    using ParameterPair = std::pair<juce::RangedAudioParameter*, juce::RangedAudioParameter*>;
+
+    explicit XYPad (const std::vector<ParameterPair>& bandParameters);
+    ~XYPad() override;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    void addCutHandle (juce::RangedAudioParameter* parameter);
+    juce::Point<float> getCutHandlePosition (const CutHandle& handle) const;
+
+    /** Called with the band index after a press selects a band handle. The two gain writes of a
+        press may be swallowed (gain at +24 dB, or a pad so tall that the nudge is below the
+        parameter's step), so the editor hears of the selection here as well. */
+    std::function<void (int)> onBandSelected;
+
+    static constexpr float hitRadius = 9.0f;
+
+    int selectedBand = 0;
+    std::vector<std::unique_ptr<XYPadHandle>> handles;
+    XYPadHandle* activeHandle = nullptr;
+    juce::Path handlesPath;
+    std::vector<juce::Point<float>> positions;
+    juce::Point<float> selectedPosition;
+    std::vector<std::unique_ptr<CutHandle>> cutHandles;
+    CutHandle* activeCutHandle = nullptr;
+
+private:
+    CutHandle* cutHandleAt (juce::Point<float> point) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XYPad)
+};

@@ -1,0 +1,218 @@
+#include "OmbriveProcessorEditor.h"
+#include "Palette.h"
+#include "ProcessorFixture.h"
+
+#include <gtest/gtest.h>
+
+using testing_helpers::raw;
+using testing_helpers::setParameter;
+
+namespace
+{
+/** Counts the host's gesture notifications per parameter index. */
+struct GestureCounter : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { begins[index]++; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ends[index]++; }
+    std::map<int, int> begins, ends;
+};
+
+class ControlCallbacksTest : public ::testing::Test
+{
+protected:
+    ControlCallbacksTest()
+    {
+        editor.reset (dynamic_cast<OmbriveProcessorEditor*> (processor.createEditorIfNeeded()));
+        editor->isUnderPointer = [this] (const juce::Component& c) { return &c == pointerOver; };
+    }
+
+    ~ControlCallbacksTest() override { editor.reset(); }
+
+    static void deliverAsyncMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
+
+    OmbriveProcessor processor;
+    std::unique_ptr<OmbriveProcessorEditor> editor;
+    const juce::Component* pointerOver = nullptr;
+};
+
+const juce::Colour typeOffColour { 0xFFD2D3D3 };
+} // namespace
+
+TEST_F (ControlCallbacksTest, NewEditorShowsTypeNamesAndNoPercentAtZero)
+{
+    auto& e = *editor;
+    for (auto* label : { &e.noiseLabel, &e.driveLabel })
+    {
+        EXPECT_EQ (label->findColour (juce::Label::textColourId), typeOffColour);
+        EXPECT_EQ (label->getJustificationType(), juce::Justification (juce::Justification::centredTop));
+    }
+    EXPECT_EQ (e.noiseLabel.getText(), "NOISE");
+    EXPECT_EQ (e.driveLabel.getText(), "DRIVE");
+
+    for (auto* k : { &e.wowKnob, &e.wideKnob, &e.noiseKnob, &e.driveKnob, &e.pongKnob, &e.randomKnob })
+        EXPECT_EQ (k->getTextValueSuffix(), "") << k->getValue();
+
+    e.wowKnob.setValue (0.1, juce::sendNotificationSync);
+    EXPECT_EQ (e.wowKnob.getTextValueSuffix(), " %");
+    EXPECT_TRUE (e.wowKnob.getTextFromValue (e.wowKnob.getValue()).endsWith (" %"));
+    e.wowKnob.setValue (0.0, juce::sendNotificationSync);
+    EXPECT_EQ (e.wowKnob.getTextValueSuffix(), "");
+}
+
+TEST_F (ControlCallbacksTest, TypeChangesRelabelAndHandTheCurveOver)
+{
+    struct Case
+    {
+        float driveType;
+        const char* text;
+        int wave;
+    };
+
+    for (const auto& c : { Case { 3.0f, "TAPE", 3 }, Case { 4.0f, "FUZZ", 4 }, Case { 1.0f, "SOFT", 1 },
+                           Case { 0.0f, "DRIVE", 0 } })
+    {
+        processor.grain.wave.store (-1);
+        setParameter (processor, "DriveType", c.driveType);
+        EXPECT_EQ (editor->driveLabel.getText(), c.text);
+        EXPECT_EQ (processor.grain.wave.load(), c.wave);
+        EXPECT_EQ (editor->driveLabel.findColour (juce::Label::textColourId), c.wave >= 1 ? accentColour : typeOffColour);
+    }
+
+    setParameter (processor, "NoiseType", 2.0f);
+    EXPECT_EQ (editor->noiseLabel.getText(), "NOISE 3");
+    EXPECT_EQ (editor->noiseLabel.findColour (juce::Label::textColourId), accentColour);
+}
+
+TEST_F (ControlCallbacksTest, SharedKnobsWriteTheSelectedBandOnlyUnderThePointer)
+{
+    auto& e = *editor;
+    e.xyPad.selectedBand = 1;
+
+    // Moved by the editor itself (not under the pointer): nothing is written.
+    e.gainKnob.setValue (3.0, juce::sendNotificationSync);
+    deliverAsyncMessages();
+    EXPECT_FLOAT_EQ (raw (processor, "Peak2Gain"), 0.0f);
+
+    pointerOver = &e.gainKnob;
+    e.gainKnob.setValue (6.0, juce::sendNotificationSync);
+    pointerOver = &e.freqKnob;
+    e.freqKnob.setValue (2000.0, juce::sendNotificationSync);
+    pointerOver = &e.qKnob;
+    e.qKnob.setValue (2.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (raw (processor, "Peak2Gain"), 0.0f); // asynchronous
+    deliverAsyncMessages();
+
+    EXPECT_NEAR (raw (processor, "Peak2Gain"), 6.0f, 1.0e-4f);
+    EXPECT_NEAR (raw (processor, "Peak2Freq"), 2000.0f, 0.5f);
+    EXPECT_NEAR (raw (processor, "Peak2Q"), 2.0f, 1.0e-4f);
+    for (const char* id : { "Peak1Gain", "Peak3Gain" })
+        EXPECT_FLOAT_EQ (raw (processor, id), 0.0f) << id;
+}
+
+TEST_F (ControlCallbacksTest, SharedControlsFollowTheSelectedBandsGain)
+{
+    auto& e = *editor;
+    const auto freqBefore = e.freqKnob.getValue();
+
+    // A frequency change alone is not followed.
+    setParameter (processor, "Peak1Freq", 1000.0f);
+    EXPECT_EQ (e.freqKnob.getValue(), freqBefore);
+
+    setParameter (processor, "Peak1Gain", 5.0f);
+    EXPECT_NEAR (e.gainKnob.getValue(), 5.0, 1.0e-6);
+    EXPECT_NEAR (e.freqKnob.getValue(), 1000.0, 1.0);
+    EXPECT_NEAR (e.qKnob.getValue(), raw (processor, "Peak1Q"), 0.01);
+    EXPECT_TRUE (e.bandOnButton.getToggleState());
+
+    // Another band's gain leaves them alone.
+    e.xyPad.selectedBand = 1;
+    setParameter (processor, "Peak1Gain", 7.0f);
+    EXPECT_NEAR (e.gainKnob.getValue(), 5.0, 1.0e-6);
+}
+
+TEST_F (ControlCallbacksTest, PadSelectionReachesTheSharedControlsAtFullGain)
+{
+    auto& e = *editor;
+    setParameter (processor, "Peak2Gain", 24.0f); // the press's nudge is swallowed at the top
+    ASSERT_NEAR (e.gainKnob.getValue(), 0.0, 1.0e-6);
+
+    const auto at = e.xyPad.handles[1]->position;
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  0.0f, &e.xyPad, &e.xyPad, now, at, now, 1, false);
+    e.xyPad.mouseDown (press);
+    e.xyPad.mouseUp (press);
+
+    EXPECT_EQ (e.xyPad.selectedBand, 1);
+    EXPECT_NEAR (e.gainKnob.getValue(), 24.0, 1.0e-6);
+}
+
+TEST_F (ControlCallbacksTest, BandOnSwitchesTheSelectedBandInOneGesture)
+{
+    auto& e = *editor;
+    GestureCounter gestures;
+    processor.addListener (&gestures);
+    const int peak3On = processor.apvts.getParameter ("Peak3On")->getParameterIndex();
+
+    e.xyPad.selectedBand = 2;
+    e.updateBandKnobs (2);
+    pointerOver = &e.bandOnButton;
+    e.bandOnButton.setToggleState (false, juce::sendNotification); // what a click does
+
+    EXPECT_FLOAT_EQ (raw (processor, "Peak3On"), 0.0f);
+    EXPECT_FLOAT_EQ (raw (processor, "Peak1On"), 1.0f);
+    EXPECT_EQ (gestures.begins[peak3On], 1);
+    EXPECT_EQ (gestures.ends[peak3On], 1);
+
+    // Not under the pointer: a change the editor makes itself writes nothing.
+    pointerOver = nullptr;
+    e.bandOnButton.setToggleState (true, juce::sendNotification);
+    EXPECT_FLOAT_EQ (raw (processor, "Peak3On"), 0.0f);
+
+    processor.removeListener (&gestures);
+}
+
+TEST_F (ControlCallbacksTest, PowerAndEqWriteTheirFlagsOnlyUnderThePointer)
+{
+    auto& e = *editor;
+
+    // Host automation flips the buttons through their attachments; the flags wait for the audio thread.
+    setParameter (processor, "On", 0.0f);
+    setParameter (processor, "EqOn", 0.0f);
+    EXPECT_FALSE (e.powerButton.getToggleState());
+    EXPECT_FALSE (processor.bypassed.load());
+    EXPECT_FALSE (processor.eqOff.load());
+
+    // A click under the pointer brings them forward at once.
+    pointerOver = &e.powerButton;
+    setParameter (processor, "On", 1.0f);
+    e.powerButton.setToggleState (false, juce::sendNotification);
+    EXPECT_TRUE (processor.bypassed.load());
+    EXPECT_FLOAT_EQ (raw (processor, "On"), 0.0f);
+
+    pointerOver = &e.eqButton;
+    e.eqButton.setToggleState (true, juce::sendNotification);
+    EXPECT_FALSE (processor.eqOff.load());
+    e.eqButton.setToggleState (false, juce::sendNotification);
+    EXPECT_TRUE (processor.eqOff.load());
+}
+
+TEST_F (ControlCallbacksTest, EqualiserDisplayIsInstalledInTheFrame)
+{
+    auto& e = *editor;
+    ASSERT_EQ (e.frame.getNumChildComponents(), 3);
+    EXPECT_EQ (e.frame.getChildComponent (0), &e.spectrumAnalyzer);
+    EXPECT_EQ (e.frame.getChildComponent (1), &e.frequencyCurve);
+    EXPECT_EQ (e.frame.getChildComponent (2), &e.xyPad);
+    EXPECT_EQ (e.frame.getBounds(), juce::Rectangle<int> (174, 343, 550, 224));
+    for (auto* layer : std::initializer_list<juce::Component*> { &e.spectrumAnalyzer, &e.frequencyCurve, &e.xyPad })
+        EXPECT_EQ (layer->getBounds(), juce::Rectangle<int> (0, 0, 550, 224));
+    EXPECT_TRUE (processor.analyserEnabled.load());
+    ASSERT_EQ (e.xyPad.cutHandles.size(), 2u);
+    EXPECT_EQ (e.xyPad.cutHandles[0]->parameter, processor.apvts.getParameter ("LowCut"));
+
+    editor.reset();
+    EXPECT_FALSE (processor.analyserEnabled.load());
+}
