@@ -55,7 +55,7 @@ void FrequencyCurve::refreshIfStale()
 {
     const std::lock_guard<std::mutex> guard (curveMutex);
 
-    if (curvesStale.load())
+    if (curvesStale.load() || builtForSampleRate != processorRef.spec.sampleRate)
         updateCurves();
 }
 
@@ -86,6 +86,7 @@ void FrequencyCurve::updateCurves()
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
     const auto sampleRate = processorRef.spec.sampleRate;
+    builtForSampleRate = sampleRate;
 
     std::fill (peakResponse.begin(), peakResponse.end(), 1.0);
     std::fill (cutResponse.begin(), cutResponse.end(), 1.0);
@@ -150,7 +151,7 @@ void FrequencyCurve::paint (juce::Graphics& g)
 {
     const std::lock_guard<std::mutex> guard (curveMutex);
 
-    if (curvesStale.load())
+    if (curvesStale.load() || builtForSampleRate != processorRef.spec.sampleRate)
         updateCurves();
 
     if (processorRef.bypassed.load() || processorRef.eqOff.load())

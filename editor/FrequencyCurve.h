@@ -51,6 +51,9 @@ public:
     /** Set by every change heard; cleared when the curves are rebuilt. */
     std::atomic<bool> curvesStale { false };
 
+    /** The sample rate the curves were last built at; a new one (a later prepare) rebuilds them. */
+    double builtForSampleRate = 0.0;
+
 private:
     static juce::StringArray listenedParameterIDs();
 

@@ -150,6 +150,15 @@ TEST_F (UnpreparedFrequencyCurveTest, DrawsFlatCurvesBeforeTheFirstPrepare)
     expectSliver (curve->cutPath);
 }
 
+// An editor opened before the host's first prepare must not keep its flat curves afterwards.
+TEST_F (UnpreparedFrequencyCurveTest, FirstPrepareRedrawsTheCurves)
+{
+    setParameter (processor, "Peak1Gain", 12.0f);
+    testing_helpers::prepareStereo (processor, 44100.0, 512);
+    render();
+    EXPECT_LT (curve->peakPath.getBounds().getY(), height * 0.5f - 10.0f);
+}
+
 TEST_F (FrequencyCurveTest, ChangesOffTheMessageThreadNeverWaitForAPaint)
 {
     allFlat();
