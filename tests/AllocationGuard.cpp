@@ -8,7 +8,7 @@ namespace
 thread_local bool guardActive = false;
 thread_local std::size_t guardedAllocations = 0;
 
-void* allocate (std::size_t size)
+[[maybe_unused]] void* allocate (std::size_t size)
 {
     if (guardActive)
         ++guardedAllocations;
@@ -19,7 +19,7 @@ void* allocate (std::size_t size)
     throw std::bad_alloc();
 }
 
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
+[[maybe_unused]] void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
     if (guardActive)
         ++guardedAllocations;
@@ -49,6 +49,8 @@ std::size_t AllocationGuard::count() const
     return guardedAllocations - startCount;
 }
 
+// The thread sanitizer's runtime brings its own operators; its runs check races, not allocations.
+#if ! OMBRIVE_KEEP_RUNTIME_NEW
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
@@ -69,3 +71,4 @@ void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+#endif

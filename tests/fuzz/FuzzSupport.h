@@ -14,7 +14,10 @@ namespace FuzzSupport
 {
 inline void initialiseOnce()
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // Never shut down: libFuzzer exits through static destructors, and the framework's own shutdown
+    // list would already be gone by then.
+    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (juce);
 }
 
 [[noreturn]] inline void fail (const char* what)
