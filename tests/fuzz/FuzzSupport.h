@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NoiseLibrary.h"
 #include "OmbriveProcessor.h"
 #include "../ProcessorDriver.h"
 
@@ -17,7 +18,9 @@ inline void initialiseOnce()
     // Never shut down: libFuzzer exits through static destructors, and the framework's own shutdown
     // list would already be gone by then.
     static auto* juce = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (juce);
+    // Keeps the shared noise loops decoded between inputs instead of once per processor.
+    static auto* noise = new juce::SharedResourcePointer<NoiseLibrary>();
+    juce::ignoreUnused (juce, noise);
 }
 
 [[noreturn]] inline void fail (const char* what)
