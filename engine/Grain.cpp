@@ -67,6 +67,12 @@ SampleType Grain<SampleType>::evaluateSeries (const Coefficients& c, SampleType 
 template <typename SampleType>
 Grain<SampleType>::Grain()
 {
+    // The blend starts fully wet and ramps over 50 ms, at 44.1 kHz until prepared.
+    dryVolume.reset (44100.0, 0.05);
+    wetVolume.reset (44100.0, 0.05);
+    dryVolume.setCurrentAndTargetValue (0);
+    wetVolume.setCurrentAndTargetValue (1);
+
     setWave();
     // Wave 0 starts darker than its own cutoff until the first wave change.
     setToneCutoff (SampleType (8000));
@@ -79,13 +85,15 @@ void Grain<SampleType>::prepare (const juce::dsp::ProcessSpec& spec)
     crossfadePosition = -1;
     hasProcessed = false;
 
-    chain.prepare (spec);
     toneSampleRate = spec.sampleRate;
+    toneState.assign (std::max ((size_t) 1, (size_t) spec.numChannels), SampleType (0));
     setToneCutoff (nominalToneCutoff);
 
-    dryWet.prepare (spec);
-    dryWet.reset();
-    chain.reset();
+    // A new rate settles the blend at the current DRIVE.
+    dryVolume.reset (spec.sampleRate, 0.05);
+    wetVolume.reset (spec.sampleRate, 0.05);
+    dryVolume.setCurrentAndTargetValue (SampleType (1) - wetProportion);
+    wetVolume.setCurrentAndTargetValue (wetProportion);
 }
 
 template <typename SampleType>
@@ -95,69 +103,90 @@ SampleType Grain<SampleType>::crossfadeWeight (int sampleIndex) const noexcept
 }
 
 template <typename SampleType>
-void Grain<SampleType>::process (const juce::dsp::ProcessContextReplacing<SampleType>& context)
+template <typename Curve>
+void Grain<SampleType>::processChannels (const juce::dsp::AudioBlock<SampleType>& block, Curve curve)
 {
-    auto& block = context.getOutputBlock();
-    const auto numChannels = block.getNumChannels();
+    const auto numChannels = std::min (block.getNumChannels(), toneState.size());
     const auto numSamples = (int) block.getNumSamples();
-
-    dryWet.setWetMixProportion (juce::jlimit (SampleType (0), SampleType (1), drive / SampleType (100)));
-    dryWet.pushDrySamples (context.getInputBlock());
-
     const bool crossfading = crossfadePosition >= 0;
+    const auto preGain = std::pow (SampleType (10), SampleType (1.5));
+    const auto postGain = std::pow (SampleType (10), SampleType (-1.1));
+    const auto G = toneG;
+    const bool ramping = dryVolume.isSmoothing() || wetVolume.isSmoothing();
+    const auto dryTarget = dryVolume.getTargetValue();
+    const auto wetTarget = wetVolume.getTargetValue();
+    auto dryRamp = dryVolume;
+    auto wetRamp = wetVolume;
 
+    // Series, pre gain, curve, post gain, tone low-pass and blend in one pass, each step as a separate rounding.
     for (size_t ch = 0; ch < numChannels; ++ch)
     {
         auto* x = block.getChannelPointer (ch);
+        auto s = toneState[ch];
+        dryRamp = dryVolume;
+        wetRamp = wetVolume;
 
-        if (! crossfading)
+        for (int j = 0; j < numSamples; ++j)
         {
-            for (int j = 0; j < numSamples; ++j)
-                x[j] = evaluateSeries (coefficients, x[j]);
-        }
-        else
-        {
-            for (int j = 0; j < numSamples; ++j)
+            const auto dry = x[j];
+            SampleType v;
+
+            if (! crossfading)
+            {
+                v = evaluateSeries (coefficients, dry) * preGain;
+                v = curve (v) * postGain;
+            }
+            else
             {
                 const auto g = crossfadeWeight (j);
-                x[j] = (SampleType (1) - g) * evaluateSeries (oldCoefficients, x[j]) + g * evaluateSeries (coefficients, x[j]);
+                v = (SampleType (1) - g) * evaluateSeries (oldCoefficients, dry) + g * evaluateSeries (coefficients, dry);
+                v *= preGain;
+                v = ((SampleType (1) - g) * oldShaper (v) + g * curve (v)) * postGain;
             }
-        }
-    }
 
-    chain.template get<preGainIndex>().setGainLinear (std::pow (SampleType (10), SampleType (1.5)));
-    chain.template get<postGainIndex>().setGainLinear (std::pow (SampleType (10), SampleType (-1.1)));
+            const auto t = G * (v - s);
+            const auto y = t + s;
+            s = y + t;
 
-    if (! crossfading)
-    {
-        chain.process (context);
-    }
-    else
-    {
-        chain.template get<preGainIndex>().process (context);
-
-        const auto& shaper = chain.template get<shaperIndex>().functionToUse;
-
-        for (size_t ch = 0; ch < numChannels; ++ch)
-        {
-            auto* v = block.getChannelPointer (ch);
-
-            for (int j = 0; j < numSamples; ++j)
-            {
-                const auto g = crossfadeWeight (j);
-                v[j] = (SampleType (1) - g) * oldShaper (v[j]) + g * shaper (v[j]);
-            }
+            if (ramping)
+                x[j] = y * wetRamp.getNextValue() + dry * dryRamp.getNextValue();
+            else
+                x[j] = y * wetTarget + dry * dryTarget;
         }
 
-        chain.template get<postGainIndex>().process (context);
-        chain.template get<toneIndex>().process (context);
+        JUCE_SNAP_TO_ZERO (s);
+        toneState[ch] = s;
+    }
 
-        crossfadePosition += numSamples;
+    dryVolume = dryRamp;
+    wetVolume = wetRamp;
+}
+
+template <typename SampleType>
+void Grain<SampleType>::process (const juce::dsp::ProcessContextReplacing<SampleType>& context)
+{
+    wetProportion = juce::jlimit (SampleType (0), SampleType (1), drive / SampleType (100));
+    dryVolume.setTargetValue (SampleType (1) - wetProportion);
+    wetVolume.setTargetValue (wetProportion);
+
+    const auto& block = context.getOutputBlock();
+
+    // The curve is a template argument so that it is inlined into the loop.
+    switch (activeWave)
+    {
+        case 0:  processChannels (block, driveCurve<SampleType>); break;
+        case 1:  processChannels (block, softCurve<SampleType>); break;
+        case 2:  processChannels (block, tubeCurve<SampleType>); break;
+        case 3:  processChannels (block, tapeCurve<SampleType>); break;
+        default: processChannels (block, fuzzCurve<SampleType>); break;
+    }
+
+    if (crossfadePosition >= 0)
+    {
+        crossfadePosition += (int) block.getNumSamples();
         if (crossfadePosition >= crossfadeLength)
             crossfadePosition = -1;
     }
-
-    dryWet.mixWetSamples (block);
 
     setWave();
     hasProcessed = true;
@@ -171,8 +200,6 @@ void Grain<SampleType>::setWave()
     // Only whole wave numbers in range index the table; anything else leaves the sound as it is.
     if (requested == activeWave || requested < 0 || requested >= numWaves)
         return;
-
-    auto& shaper = chain.template get<shaperIndex>().functionToUse;
 
     if (hasProcessed && crossfadeLength > 0)
     {
@@ -195,7 +222,9 @@ void Grain<SampleType>::setToneCutoff (SampleType cutoff)
 
     // The one-pole coefficient tan(pi fc / fs) is unusable at and beyond half the sample rate.
     const auto limit = (SampleType) (0.45 * toneSampleRate);
-    chain.template get<toneIndex>().setCutoffFrequency (std::min (cutoff, limit));
+    toneCutoff = std::min (cutoff, limit);
+    const auto g = SampleType (std::tan (juce::MathConstants<double>::pi * toneCutoff / toneSampleRate));
+    toneG = g / (1 + g);
 }
 
 template class Grain<float>;

@@ -4,7 +4,7 @@
 
 #include <array>
 #include <atomic>
-#include <functional>
+#include <vector>
 
 /** The drive: a nine-term power series, a pre gain, one of five shaper curves, a post gain
     and a tone low-pass, blended with the dry input by DRIVE.
@@ -18,13 +18,13 @@ public:
     static constexpr int numWaves = 5;
     static constexpr int numCoefficients = 9;
 
-    using Shaper = std::function<SampleType (SampleType)>;
+    using Shaper = SampleType (*) (SampleType);
     using Coefficients = std::array<SampleType, numCoefficients>;
 
     struct Wave
     {
         Coefficients coefficients;
-        SampleType (*shaper) (SampleType);
+        Shaper shaper;
         SampleType toneCutoff;
     };
 
@@ -40,33 +40,23 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<SampleType>& context);
 
     /** The tone filter's cutoff as set, after the clamp below half the sample rate. */
-    SampleType getToneCutoff() const noexcept { return chain.template get<toneIndex>().getCutoffFrequency(); }
+    SampleType getToneCutoff() const noexcept { return toneCutoff; }
 
     int activeWave = 4;
     /** The requested wave; written by the audio thread and the editor. */
     std::atomic<int> wave { 0 };
     SampleType drive = 0;
-    Shaper oldShaper;
+    Shaper shaper = nullptr;
+    Shaper oldShaper = nullptr;
     Coefficients oldCoefficients {};
     int crossfadePosition = -1;
     int crossfadeLength = 0;
     bool hasProcessed = false;
-    juce::dsp::ProcessorChain<juce::dsp::Gain<SampleType>,
-                              juce::dsp::WaveShaper<SampleType, Shaper>,
-                              juce::dsp::Gain<SampleType>,
-                              juce::dsp::FirstOrderTPTFilter<SampleType>>
-        chain;
     Coefficients coefficients {};
-    juce::dsp::DryWetMixer<SampleType> dryWet;
 
 private:
-    enum
-    {
-        preGainIndex,
-        shaperIndex,
-        postGainIndex,
-        toneIndex
-    };
+    template <typename Curve>
+    void processChannels (const juce::dsp::AudioBlock<SampleType>& block, Curve curve);
 
     void setWave();
     void setToneCutoff (SampleType cutoff);
@@ -76,6 +66,13 @@ private:
     SampleType nominalToneCutoff = 8000;
     /** The tone filter's rate; the filter's own default until prepared. */
     double toneSampleRate = 44100.0;
+    /** The tone one-pole (topology-preserving): the clamped cutoff, its gain and one state per channel. */
+    SampleType toneCutoff = 8000;
+    SampleType toneG = 0;
+    std::vector<SampleType> toneState = std::vector<SampleType> (2);
+    /** The blend with the dry input, linear in DRIVE and ramped over 50 ms. */
+    SampleType wetProportion = 1;
+    juce::SmoothedValue<SampleType> dryVolume, wetVolume;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Grain)
 };

@@ -70,10 +70,13 @@ void WowModulator::process (juce::AudioBuffer<float>& block, float wowPercent)
         driftStage1 += (driftTarget - driftStage1) * driftCoef;
         driftStage2 += (driftStage1 - driftStage2) * driftCoef;
 
-        const double delay = ((std::sin (lfoPhase1) + 1.0) * 0.00335
-                              + (driftStage2 + 1.0) * 0.0015
-                              + (std::sin (lfoPhase2) + 1.0) * 5.3e-5)
-                             * smoothedDepth * sampleRate;
+        // Only a read needs the delay; at zero depth the sines are not worth their cost.
+        const bool reading = smoothedDepth > 1e-6;
+        const double delay = reading ? ((std::sin (lfoPhase1) + 1.0) * 0.00335
+                                        + (driftStage2 + 1.0) * 0.0015
+                                        + (std::sin (lfoPhase2) + 1.0) * 5.3e-5)
+                                           * smoothedDepth * sampleRate
+                                     : 0.0;
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
@@ -81,7 +84,7 @@ void WowModulator::process (juce::AudioBuffer<float>& block, float wowPercent)
             auto& ring = rings[ch];
             ring[(size_t) writeIndex] = x[i];
 
-            if (smoothedDepth > 1e-6)
+            if (reading)
             {
                 double p = writeIndex - delay;
                 while (p < 0.0)
