@@ -144,6 +144,15 @@ void OmbriveProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
 
     const bool isBypassed = bypassed.load (std::memory_order_relaxed);
 
+    // Hosts send empty blocks to pass parameter changes: the switches take their targets, no unit runs.
+    if (view.getNumSamples() == 0)
+    {
+        for (auto* fader : { &effectsFader, &delayFader, &outputFader })
+            if (fader->begin (block, ! isBypassed))
+                fader->end (block);
+        return;
+    }
+
     if (effectsFader.begin (block, ! isBypassed))
     {
         noiseMixer.process (view, noise.load(), (int) noiseType.load());
@@ -417,7 +426,8 @@ void OmbriveProcessor::setAnalyserEnabled (bool enabled)
         while (analyserPushing.load())
             std::this_thread::yield();
 
-        const int size = (int) spec.sampleRate;
+        // An editor may open before the host's first prepare; the ring must still take the audio after it.
+        const int size = spec.sampleRate >= 1.0 ? (int) spec.sampleRate : 48000;
         analyserFifo.reset();
         analyserFifo.setTotalSize (size);
         analyserBuffer.setSize (1, size);

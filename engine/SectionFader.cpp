@@ -32,7 +32,8 @@ bool SectionFader::begin (juce::dsp::AudioBlock<float>& block, bool enabled)
     else
     {
         fading = true;
-        for (int ch = 0; ch < blockChannels; ++ch)
+        // An empty block has no channel data to copy (and keeps the fade where it is).
+        for (int ch = 0; blockSamples > 0 && ch < blockChannels; ++ch)
             juce::FloatVectorOperations::copy (dryCopy.getWritePointer (ch),
                                                block.getChannelPointer ((size_t) ch),
                                                blockSamples);

@@ -53,6 +53,21 @@ TEST (AnalyserFeedTest, EnablingSizesTheRingToOneSecondLessOneSample)
     }
 }
 
+TEST (AnalyserFeedTest, EnabledBeforeThePrepareTheRingStillTakesTheAudio)
+{
+    // An editor opened before the host's first prepare.
+    OmbriveProcessor p;
+    p.setAnalyserEnabled (true);
+    EXPECT_EQ (p.analyserFifo.getTotalSize(), 48000);
+
+    p.prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> block (2, 512);
+    block.clear();
+    juce::MidiBuffer midi;
+    p.processBlock (block, midi);
+    EXPECT_EQ (p.analyserFifo.getNumReady(), 512);
+}
+
 // A ring of 1024 (prepared at 1024 Hz) makes the free space easy to place.
 TEST (AnalyserFeedTest, WholeBlocksAreWrittenAcrossTheEndOrDropped)
 {

@@ -80,13 +80,13 @@ TEST (HostState, BadStatesChangeNothing)
     // A child count far beyond the data would make the framework reserve gigabytes.
     const unsigned char hugeChildCount[] = { 'P', 'a', 'r', 'a', 'm', 'e', 't', 'e', 'r', 's', 0, 0, 4, 0xff, 0xff, 0xff, 0x7f };
 
-    juce::ValueTree deep ("Parameters");
-    auto node = deep;
-    for (int i = 0; i < 10000; ++i)
+    // Written by hand: the framework's own writer (and a tree this deep) would recurse once per level.
+    juce::MemoryOutputStream deep;
+    for (int i = 0; i <= 10000; ++i)
     {
-        juce::ValueTree child ("PARAM");
-        node.appendChild (child, nullptr);
-        node = child;
+        deep.writeString (i == 0 ? "Parameters" : "PARAM");
+        deep.writeCompressedInt (0);                 // no properties
+        deep.writeCompressedInt (i < 10000 ? 1 : 0); // one child, down to the last
     }
 
     struct Case { const char* name; juce::MemoryBlock bytes; };
@@ -100,7 +100,7 @@ TEST (HostState, BadStatesChangeNothing)
         { "not a number", treeBytes (parametersWith ("Feedback", std::numeric_limits<double>::quiet_NaN())) },
         { "infinite", treeBytes (parametersWith ("Feedback", std::numeric_limits<double>::infinity())) },
         { "huge child count", juce::MemoryBlock (hugeChildCount, sizeof (hugeChildCount)) },
-        { "deeply nested", treeBytes (deep) },
+        { "deeply nested", deep.getMemoryBlock() },
         { "xml text", juce::MemoryBlock ("<Parameters/>", 13) },
     };
 

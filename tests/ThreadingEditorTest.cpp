@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 // Run under the thread sanitizer: the editor with its timers on the message thread, blocks on an audio
@@ -50,9 +51,14 @@ TEST (ThreadingEditor, TimersAudioAutomationAndPresetsTogether)
     {
         juce::Random random (2);
         const auto& parameters = processor.getParameters();
+        // A sweep of every parameter each millisecond: far beyond real automation, yet one that a slow
+        // (sanitized) message thread can keep up with.
         while (running.load())
+        {
             for (auto* parameter : parameters)
                 parameter->setValueNotifyingHost (random.nextFloat());
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
     });
 
     // A fixed number of rounds: the host thread floods the message queue, so wall-clock rounds would vary.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the unit tests with AddressSanitizer + UndefinedBehaviorSanitizer and runs all of them, then with
-# ThreadSanitizer and runs the threading tests (suites named Threading*). Any sanitizer report fails the run.
+# ThreadSanitizer and runs the tests that start threads of their own. Any sanitizer report fails the run.
 # Usage: tools/ci/sanitizers.sh [asan|tsan]   (both when no argument)
 set -euo pipefail
 
@@ -17,7 +17,8 @@ export TSAN_OPTIONS="halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:su
 for run in "$@"; do
     case "$run" in
         asan) filter="*" ;;
-        tsan) filter="Threading*" ;;
+        # Every test that runs threads of its own.
+        tsan) filter="Threading*:AnalyserFeedTest.EnablingWhilePushesRunIsSafe:BandTest.ReadersSeeWholeSetsWhileTwoThreadsWrite:Editor.OpenAndCloseWhileTheAudioThreadProcesses:FrequencyCurveTest.ChangesOffTheMessageThreadNeverWaitForAPaint" ;;
         *) echo "unknown run '$run' (asan or tsan)" >&2; exit 2 ;;
     esac
 
