@@ -8,6 +8,28 @@ namespace
 {
 // Coefficients follow the smoothed values every 32 samples: fine enough that a 50 ms sweep has no audible steps.
 constexpr int refreshInterval = 32;
+
+/** One chunk through a biquad in transposed direct form II, with the framework filter's arithmetic,
+    order and end-of-call snap to zero, written out so that it runs without a call per channel and chunk. */
+void processBiquad (const float* c, float (&levels)[2], float* samples, int numSamples) noexcept
+{
+    const float b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
+    float lv1 = levels[0], lv2 = levels[1];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float input = samples[i];
+        const float output = (input * b0) + lv1;
+        samples[i] = output;
+        lv1 = (input * b1) - (output * a1) + lv2;
+        lv2 = (input * b2) - (output * a2);
+    }
+
+    JUCE_SNAP_TO_ZERO (lv1);
+    JUCE_SNAP_TO_ZERO (lv2);
+    levels[0] = lv1;
+    levels[1] = lv2;
+}
 } // namespace
 
 juce::String makeBandParameterID (int bandNumber, const juce::String& suffix)
@@ -68,7 +90,6 @@ void Band::prepare (const juce::dsp::ProcessSpec& spec)
 {
     auto& state = filterState;
 
-    filters.prepare (spec);
     state.sampleRate = spec.sampleRate;
     state.crossfadeStep = 1.0f / std::max ((float) (0.01 * spec.sampleRate), 1.0f);
 
@@ -81,6 +102,8 @@ void Band::prepare (const juce::dsp::ProcessSpec& spec)
         smoother.reset (spec.sampleRate, 0.05);
 
     state.primed = false;
+    for (auto& levels : filterLevels)
+        levels[0] = levels[1] = 0.0f;
     updateCoefficients();
 }
 
@@ -88,7 +111,7 @@ void Band::process (juce::dsp::AudioBlock<float>& block) noexcept
 {
     auto& state = filterState;
     const int numSamples = (int) block.getNumSamples();
-    const int numChannels = std::min ((int) block.getNumChannels(), state.crossfadeBuffer.getNumChannels());
+    const int numChannels = std::min ({ (int) block.getNumChannels(), state.crossfadeBuffer.getNumChannels(), 2 });
     const int maxChunk = state.crossfadeBuffer.getNumSamples();
 
     if (numChannels == 0 || numSamples == 0 || ! (state.sampleRate > 0.0))
@@ -120,7 +143,8 @@ void Band::process (juce::dsp::AudioBlock<float>& block) noexcept
     {
         for (size_t i = 0; i < state.smoothers.size(); ++i)
             state.smoothers[i].setCurrentAndTargetValue (values[i]);
-        filters.reset();
+        for (auto& levels : filterLevels)
+            levels[0] = levels[1] = 0.0f;
         state.samplesUntilRefresh = -1;
         state.running = true;
     }
@@ -139,7 +163,7 @@ void Band::process (juce::dsp::AudioBlock<float>& block) noexcept
             if (state.samplesUntilRefresh < 0 || frequency != state.coefficientFrequency
                 || gain != state.coefficientGain || q != state.coefficientQ)
             {
-                *filters.state = peakCoefficients (state.sampleRate, frequency, q, gain);
+                processingCoefficients = peakCoefficients (state.sampleRate, frequency, q, gain);
                 state.coefficientFrequency = frequency;
                 state.coefficientGain = gain;
                 state.coefficientQ = q;
@@ -156,7 +180,9 @@ void Band::process (juce::dsp::AudioBlock<float>& block) noexcept
             for (int ch = 0; ch < numChannels; ++ch)
                 state.crossfadeBuffer.copyFrom (ch, 0, chunk.getChannelPointer ((size_t) ch), length);
 
-        filters.process (juce::dsp::ProcessContextReplacing<float> (chunk));
+        for (int ch = 0; ch < numChannels; ++ch)
+            processBiquad (processingCoefficients.getRawCoefficients(), filterLevels[ch],
+                           chunk.getChannelPointer ((size_t) ch), length);
 
         if (fading)
         {

@@ -56,9 +56,10 @@ public:
     std::atomic<float>* freqValue = nullptr;
     std::atomic<float>* gainValue = nullptr;
     std::atomic<float>* qValue = nullptr;
-    juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>> filters {
-        new juce::dsp::IIR::Coefficients<float> (0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f)
-    };
+    /** The audio filter's coefficients, normalised by the framework's rules. */
+    juce::dsp::IIR::Coefficients<float> processingCoefficients { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    /** Transposed direct form II state of each channel's filter. */
+    float filterLevels[2][2] = { { 0.0f, 0.0f }, { 0.0f, 0.0f } };
     BandFilterState filterState;
     juce::dsp::IIR::Coefficients<float>::Ptr displayCoefficients { new juce::dsp::IIR::Coefficients<float> (
         1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f) };

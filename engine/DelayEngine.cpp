@@ -4,6 +4,7 @@
 #include "Lcg48.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -31,6 +32,28 @@ inline float guardedClip (double w) noexcept
 inline float usableCutHz (float hz, float lowest) noexcept
 {
     return std::isfinite (hz) && hz > 0.0f ? hz : lowest;
+}
+
+/** Catmull-Rom read of a ring of the given length at a position in [0, length). */
+inline double readRing (const float* b, int length, double position) noexcept
+{
+    int i0 = (int) position;
+    const double t = position - i0;
+
+    // A position just below zero that had the length added can round up to the length itself.
+    if (i0 >= length)
+        i0 -= length;
+
+    // The ring wraps on both sides of the read point, so a read across the end stays continuous.
+    const int iMinus1 = i0 == 0 ? length - 1 : i0 - 1;
+    int i1 = i0 + 1;
+    if (i1 >= length)
+        i1 -= length;
+    int i2 = i1 + 1;
+    if (i2 >= length)
+        i2 -= length;
+
+    return cubicInterpolate ((double) b[iMinus1], (double) b[i0], (double) b[i1], (double) b[i2], t);
 }
 } // namespace
 
@@ -172,20 +195,7 @@ float DelayEngine::softClip (float x) noexcept
 
 double DelayEngine::readInterpolated (int channel, double position) const noexcept
 {
-    const float* b = delayBuffers[channel].data();
-    const int i0 = (int) position;
-    const double t = position - i0;
-
-    // The ring wraps on both sides of the read point, so a read across the end stays continuous.
-    const int iMinus1 = i0 == 0 ? bufferLength - 1 : i0 - 1;
-    int i1 = i0 + 1;
-    if (i1 >= bufferLength)
-        i1 -= bufferLength;
-    int i2 = i1 + 1;
-    if (i2 >= bufferLength)
-        i2 -= bufferLength;
-
-    return cubicInterpolate ((double) b[iMinus1], (double) b[i0], (double) b[i1], (double) b[i2], t);
+    return readRing (delayBuffers[channel].data(), bufferLength, position);
 }
 
 void DelayEngine::refreshCutFilters()
@@ -208,6 +218,7 @@ void DelayEngine::process (juce::AudioBuffer<float>& block)
     {
         const bool stereo = n == 2;
         const float freezeTarget = freeze ? 1.0f : 0.0f;
+        const float filterTarget = filtersEnabled ? 1.0f : 0.0f;
         bool ramping = lowCutLog.isSmoothing() || highCutLog.isSmoothing();
         int refreshCountdown = 0;
 
@@ -215,7 +226,22 @@ void DelayEngine::process (juce::AudioBuffer<float>& block)
         float* lines[2] = { delayBuffers[0].data(), delayBuffers[1].data() };
         const auto c20 = (float) smoothCoef;
         const double jumpMinimum = 0.02 * sampleRate;
-        const double length = (double) bufferLength;
+        const int ringLength = bufferLength;
+        const double length = (double) ringLength;
+
+        // The per-sample state lives in locals for the loop: the block and ring writes are floats too,
+        // so float members would have to be reloaded after every one of them.
+        double stage1 = delayStage1, delay = smoothedDelay;
+        float feedback = smoothedFeedback, pong = smoothedPong, fade = freezeFade, mix = filterMix;
+        double jump = currentJump, upcomingJump = nextJump, jumpPosition = jumpFade, offset = randomOffset;
+        int jumpCount = jumpCounter, randomCount = randomCountdown, write = writeIndex, meterCount = meterCounter;
+        std::uint64_t rng = rngState;
+        float peaks[2] = { meterPeaks[0], meterPeaks[1] };
+        BiquadCoefficients hp = highPass, lp = lowPass;
+
+        // The Pong loudness correction changes only while its smoother moves.
+        float gainPong = std::numeric_limits<float>::quiet_NaN();
+        double pongGain = 1.0;
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -223,74 +249,78 @@ void DelayEngine::process (juce::AudioBuffer<float>& block)
             {
                 refreshCountdown = cutRefreshInterval;
                 refreshCutFilters();
+                hp = highPass;
+                lp = lowPass;
                 ramping = lowCutLog.isSmoothing() || highCutLog.isSmoothing();
             }
 
-            if (--randomCountdown <= 0)
+            if (--randomCount <= 0)
             {
-                const double u = Lcg48::nextFraction (rngState);
-                randomCountdown = (int) ((0.7 + 1.8 * u) * sampleRate);
+                const double u = Lcg48::nextFraction (rng);
+                randomCount = (int) ((0.7 + 1.8 * u) * sampleRate);
                 if (! freeze)
-                    randomOffset = (2.0 * Lcg48::nextFraction (rngState) - 1.0) * randomAmount * randomOffsetDepth;
+                    offset = (2.0 * Lcg48::nextFraction (rng) - 1.0) * randomAmount * randomOffsetDepth;
             }
 
-            const double delayGoal = (1.0 + randomOffset) * targetDelay;
-            const double k = delayGoal > smoothedDelay ? delayCoefUp : delayCoefDown;
-            delayStage1 += (delayGoal - delayStage1) * k;
-            smoothedDelay += (delayStage1 - smoothedDelay) * k;
+            const double delayGoal = (1.0 + offset) * targetDelay;
+            const double k = delayGoal > delay ? delayCoefUp : delayCoefDown;
+            stage1 += (delayGoal - stage1) * k;
+            delay += (stage1 - delay) * k;
 
-            smoothedFeedback += (feedbackTarget - smoothedFeedback) * c20;
-            smoothedPong += (pongAmount - smoothedPong) * c20;
-            freezeFade += (freezeTarget - freezeFade) * c20;
-            filterMix += ((filtersEnabled ? 1.0f : 0.0f) - filterMix) * c20;
+            feedback += (feedbackTarget - feedback) * c20;
+            pong += (pongAmount - pong) * c20;
+            fade += (freezeTarget - fade) * c20;
+            mix += (filterTarget - mix) * c20;
 
-            ++jumpCounter;
-            if (jumpCounter >= std::max (smoothedDelay, jumpMinimum) && jumpFade >= 1.0 && ! freeze)
+            ++jumpCount;
+            if (jumpCount >= std::max (delay, jumpMinimum) && jumpPosition >= 1.0 && ! freeze)
             {
-                jumpCounter = 0;
-                nextJump = (2.0 * Lcg48::nextFraction (rngState) - 1.0) * randomAmount * jumpDepth;
-                if (nextJump != currentJump)
-                    jumpFade = 0.0;
+                jumpCount = 0;
+                upcomingJump = (2.0 * Lcg48::nextFraction (rng) - 1.0) * randomAmount * jumpDepth;
+                if (upcomingJump != jump)
+                    jumpPosition = 0.0;
             }
 
-            const bool fading = jumpFade < 1.0;
+            const bool fading = jumpPosition < 1.0;
             double read[2] = { 0.0, 0.0 };
             double f[2] = { 0.0, 0.0 };
 
+            double p = write - (1.0 + jump) * delay;
+            while (p < 0.0)
+                p += length;
+            double p2 = 0.0;
+            if (fading)
+            {
+                p2 = write - (1.0 + upcomingJump) * delay;
+                while (p2 < 0.0)
+                    p2 += length;
+            }
+
             for (int ch = 0; ch < n; ++ch)
             {
-                double p = writeIndex - (1.0 + currentJump) * smoothedDelay;
-                while (p < 0.0)
-                    p += length;
-                double r = readInterpolated (ch, p);
-
+                double r = readRing (lines[ch], ringLength, p);
                 if (fading)
-                {
-                    double p2 = writeIndex - (1.0 + nextJump) * smoothedDelay;
-                    while (p2 < 0.0)
-                        p2 += length;
-                    r += (readInterpolated (ch, p2) - r) * jumpFade;
-                }
+                    r += (readRing (lines[ch], ringLength, p2) - r) * jumpPosition;
 
                 read[ch] = r;
 
                 double h, l;
-                biquad (highPass, highPassState[ch], r, h);
-                biquad (lowPass, lowPassState[ch], h, l);
+                biquad (hp, highPassState[ch], r, h);
+                biquad (lp, lowPassState[ch], h, l);
 
-                const double y = r + (l - r) * (double) filterMix;
+                const double y = r + (l - r) * (double) mix;
                 f[ch] = y - dcInput[ch] + dcCoef * dcOutput[ch];
                 dcInput[ch] = y;
                 dcOutput[ch] = f[ch];
             }
 
-            const double fb = smoothedFeedback;
+            const double fb = feedback;
 
             if (stereo)
             {
                 const float left = out[0][i];
                 const float right = out[1][i];
-                const float cf = std::min (10.0f * smoothedPong, 1.0f);
+                const float cf = std::min (10.0f * pong, 1.0f);
                 const double c = cf;
 
                 const float inputLeft = left + cf * ((left + right) / 2.0f - left);
@@ -300,52 +330,81 @@ void DelayEngine::process (juce::AudioBuffer<float>& block)
 
                 const double a0 = read[0] + (read[1] - read[0]) * c;
                 const double a1 = read[1] + (read[0] - read[1]) * c;
-                lines[0][writeIndex] = (float) (w0 + (a0 - w0) * (double) freezeFade);
-                lines[1][writeIndex] = (float) (w1 + (a1 - w1) * (double) freezeFade);
+                const auto written0 = (float) (w0 + (a0 - w0) * (double) fade);
+                const auto written1 = (float) (w1 + (a1 - w1) * (double) fade);
+                lines[0][write] = written0;
+                lines[1][write] = written1;
 
-                const double p = smoothedPong;
-                const double g = 1.0 + c * (2.0 / std::sqrt (1.0 + p * p) - 1.0);
+                const double pd = pong;
+                if (! (pong == gainPong))
+                {
+                    gainPong = pong;
+                    pongGain = 2.0 / std::sqrt (1.0 + pd * pd) - 1.0;
+                }
+                const double g = 1.0 + c * pongGain;
                 const double m = (f[0] + f[1]) / 2.0;
                 const double s = (f[0] - f[1]) / 2.0;
-                const double width = 1.0 - c + c * p;
+                const double width = 1.0 - c + c * pd;
                 out[0][i] = (float) (g * (m + s * width));
                 out[1][i] = (float) (g * (m - s * width));
+
+                peaks[0] = std::max (peaks[0], std::abs (written0));
+                peaks[1] = std::max (peaks[1], std::abs (written1));
             }
             else
             {
                 const float w = guardedClip (fb * f[0] + out[0][i]);
-                lines[0][writeIndex] = (float) (w + (read[0] - w) * (double) freezeFade);
+                const auto written = (float) (w + (read[0] - w) * (double) fade);
+                lines[0][write] = written;
                 out[0][i] = (float) f[0];
+
+                peaks[0] = std::max (peaks[0], std::abs (written));
+                peaks[1] = peaks[0];
             }
 
-            meterPeaks[0] = std::max (meterPeaks[0], std::abs (lines[0][writeIndex]));
-            meterPeaks[1] = stereo ? std::max (meterPeaks[1], std::abs (lines[1][writeIndex])) : meterPeaks[0];
-
-            if (++meterCounter >= meterInterval)
+            if (++meterCount >= meterInterval)
             {
                 // Both rings first, then the index, then the count: a reader that sees the count sees the entry.
                 const int slot = meterWriteIndex.load (std::memory_order_relaxed);
-                meterRings[0][slot].store (meterPeaks[0], std::memory_order_relaxed);
-                meterRings[1][slot].store (meterPeaks[1], std::memory_order_relaxed);
+                meterRings[0][slot].store (peaks[0], std::memory_order_relaxed);
+                meterRings[1][slot].store (peaks[1], std::memory_order_relaxed);
                 meterWriteIndex.store ((slot + 1) & (meterRingSize - 1), std::memory_order_relaxed);
                 meterPushCount.fetch_add (1, std::memory_order_release);
-                meterPeaks[0] = meterPeaks[1] = 0.0f;
-                meterCounter = 0;
+                peaks[0] = peaks[1] = 0.0f;
+                meterCount = 0;
             }
 
             if (fading)
             {
-                jumpFade += jumpFadeStep;
-                if (jumpFade >= 1.0)
+                jumpPosition += jumpFadeStep;
+                if (jumpPosition >= 1.0)
                 {
-                    jumpFade = 1.0;
-                    currentJump = nextJump;
+                    jumpPosition = 1.0;
+                    jump = upcomingJump;
                 }
             }
 
-            if (++writeIndex >= bufferLength)
-                writeIndex = 0;
+            if (++write >= ringLength)
+                write = 0;
         }
+
+        delayStage1 = stage1;
+        smoothedDelay = delay;
+        smoothedFeedback = feedback;
+        smoothedPong = pong;
+        freezeFade = fade;
+        filterMix = mix;
+        currentJump = jump;
+        nextJump = upcomingJump;
+        jumpFade = jumpPosition;
+        randomOffset = offset;
+        jumpCounter = jumpCount;
+        randomCountdown = randomCount;
+        writeIndex = write;
+        meterCounter = meterCount;
+        rngState = rng;
+        meterPeaks[0] = peaks[0];
+        meterPeaks[1] = peaks[1];
     }
 
     targetDelayMs.store ((float) (targetDelay * 1000.0 / sampleRate), std::memory_order_relaxed);

@@ -32,6 +32,8 @@ void NoiseMixer::process (juce::AudioBuffer<float>& block, float noisePercent, i
     const int numSamples = block.getNumSamples();
     const float level = amount * amount * 0.0894f;
     float* const* x = block.getArrayOfWritePointers();
+    // Float state in locals: the block writes would otherwise force a reload of float members.
+    float env = envelope, fade = typeGain;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -39,23 +41,23 @@ void NoiseMixer::process (juce::AudioBuffer<float>& block, float noisePercent, i
         for (int ch = 0; ch < n; ++ch)
             peak = std::max (peak, std::abs (x[ch][i]));
 
-        envelope += (peak - envelope) * (peak > envelope ? attackCoef : releaseCoef);
+        env += (peak - env) * (peak > env ? attackCoef : releaseCoef);
 
         if (currentType != targetType)
         {
-            typeGain -= typeFadeStep;
-            if (typeGain <= 0.0f)
+            fade -= typeFadeStep;
+            if (fade <= 0.0f)
             {
-                typeGain = 0.0f;
+                fade = 0.0f;
                 currentType = targetType;
             }
         }
-        else if (typeGain < 1.0f)
+        else if (fade < 1.0f)
         {
-            typeGain = std::min (typeGain + typeFadeStep, 1.0f);
+            fade = std::min (fade + typeFadeStep, 1.0f);
         }
 
-        const float g = envelope * level * typeGain;
+        const float g = env * level * fade;
 
         if (currentType == 0)
         {
@@ -94,4 +96,7 @@ void NoiseMixer::process (juce::AudioBuffer<float>& block, float noisePercent, i
 
         readPosition += playbackRate;
     }
+
+    envelope = env;
+    typeGain = fade;
 }

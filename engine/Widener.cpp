@@ -36,45 +36,62 @@ void Widener::process (juce::AudioBuffer<float>& block, float widePercent)
 
     auto* left = block.getWritePointer (0);
     auto* right = block.getWritePointer (1);
+    float* const delayRing = ring.data();
+    const float ringLength = (float) ringSize;
+
+    // State in locals for the loop: every sample and ring write is a float store, after which
+    // float members would have to be read again.
+    float smoothed = smoothedAmount, lowPassed = midLowPass, phase = lfoPhase;
+    float noise1 = noiseStage1, noise2 = noiseStage2;
+    std::uint64_t rng = wideState;
+    int write = writeIndex;
 
     for (int i = 0; i < block.getNumSamples(); ++i)
     {
-        smoothedAmount += (amount - smoothedAmount) * a;
+        smoothed += (amount - smoothed) * a;
 
         const float mid = (left[i] + right[i]) * 0.5f;
-        midLowPass += (mid - midLowPass) * lowPassCoef;
-        ring[(size_t) writeIndex] = mid - midLowPass;
+        lowPassed += (mid - lowPassed) * lowPassCoef;
+        delayRing[write] = mid - lowPassed;
 
-        if (amount == 0.0f && smoothedAmount < 1e-5f)
+        if (amount == 0.0f && smoothed < 1e-5f)
         {
-            smoothedAmount = 0.0f;
+            smoothed = 0.0f;
         }
         else
         {
-            lfoPhase += lfoIncrement;
-            if (lfoPhase >= twoPi)
-                lfoPhase -= twoPi;
+            phase += lfoIncrement;
+            if (phase >= twoPi)
+                phase -= twoPi;
 
-            const float u = std::min ((float) Lcg48::next (wideState) * (1.0f / 4294967296.0f), 0.9999999f);
-            noiseStage1 += ((2.0f * u - 1.0f) - noiseStage1) * noiseCoef;
-            noiseStage2 += (noiseStage1 - noiseStage2) * noiseCoef;
+            const float u = std::min ((float) Lcg48::next (rng) * (1.0f / 4294967296.0f), 0.9999999f);
+            noise1 += ((2.0f * u - 1.0f) - noise1) * noiseCoef;
+            noise2 += (noise1 - noise2) * noiseCoef;
 
-            const float h = juce::jlimit (0.0f, 1.0f, std::sin (lfoPhase) * 0.5f + 0.5f + noiseStage2 * 40.0f);
-            const float delay = ((smoothedAmount * 0.7f + 0.3f) * 0.008f * h + 0.005f) * fs;
+            const float h = juce::jlimit (0.0f, 1.0f, std::sin (phase) * 0.5f + 0.5f + noise2 * 40.0f);
+            const float delay = ((smoothed * 0.7f + 0.3f) * 0.008f * h + 0.005f) * fs;
 
-            float p = (float) writeIndex - delay;
+            float p = (float) write - delay;
             while (p < 0.0f)
-                p += (float) ringSize;
+                p += ringLength;
 
             const int i0 = (int) p;
             const float t = p - (float) i0;
-            const auto at = [this, mask] (int index) { return ring[(size_t) (index & mask)]; };
+            const auto at = [delayRing, mask] (int index) { return delayRing[index & mask]; };
             const float v = cubicInterpolate (at (i0 - 1), at (i0), at (i0 + 1), at (i0 + 2), t);
-            const float w = smoothedAmount * 0.8f * v;
+            const float w = smoothed * 0.8f * v;
             left[i] += w;
             right[i] -= w;
         }
 
-        writeIndex = (writeIndex + 1) & mask;
+        write = (write + 1) & mask;
     }
+
+    smoothedAmount = smoothed;
+    midLowPass = lowPassed;
+    lfoPhase = phase;
+    noiseStage1 = noise1;
+    noiseStage2 = noise2;
+    wideState = rng;
+    writeIndex = write;
 }

@@ -15,6 +15,10 @@ void WowModulator::prepare (double newSampleRate)
 
     lfoIncrement1 = 3.455751918948773 / sampleRate;
     lfoIncrement2 = 43.982297150257104 / sampleRate;
+    lfoRotationSin1 = std::sin (lfoIncrement1);
+    lfoRotationCos1 = std::cos (lfoIncrement1);
+    lfoRotationSin2 = std::sin (lfoIncrement2);
+    lfoRotationCos2 = std::cos (lfoIncrement2);
     driftCoef = 1.0 - std::exp (-1.0 / (sampleRate * 0.35));
     depthCoef = 1.0 - std::exp (-1.0 / (sampleRate * 0.5));
 
@@ -46,61 +50,79 @@ void WowModulator::process (juce::AudioBuffer<float>& block, float wowPercent)
     const int numChannels = std::min (2, block.getNumChannels());
     const int numSamples = block.getNumSamples();
     const int mask = ringSize - 1;
+    float* channels[2] = { numChannels > 0 ? block.getWritePointer (0) : nullptr,
+                           numChannels > 1 ? block.getWritePointer (1) : nullptr };
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += sineSpan)
     {
-        smoothedDepth += (depth - smoothedDepth) * depthCoef;
+        const int end = std::min (numSamples, start + sineSpan);
 
-        lfoPhase1 += lfoIncrement1;
-        if (lfoPhase1 >= twoPi)
-            lfoPhase1 -= twoPi;
+        // Each span starts its two sines exact at the current phases and turns them one increment per
+        // sample by rotation, which stays within a few ulps of std::sin over a span.
+        double sin1 = std::sin (lfoPhase1), cos1 = std::cos (lfoPhase1);
+        double sin2 = std::sin (lfoPhase2), cos2 = std::cos (lfoPhase2);
 
-        lfoPhase2 += lfoIncrement2;
-        if (lfoPhase2 >= twoPi)
-            lfoPhase2 -= twoPi;
-
-        if (--driftCountdown <= 0)
+        for (int i = start; i < end; ++i)
         {
-            const double u1 = Lcg48::nextFraction (wowState);
-            const double u2 = Lcg48::nextFraction (wowState);
-            driftCountdown = (int) ((0.8 + 1.2 * u1) * sampleRate);
-            driftTarget = 2.0 * u2 - 1.0;
-        }
+            smoothedDepth += (depth - smoothedDepth) * depthCoef;
 
-        driftStage1 += (driftTarget - driftStage1) * driftCoef;
-        driftStage2 += (driftStage1 - driftStage2) * driftCoef;
+            lfoPhase1 += lfoIncrement1;
+            if (lfoPhase1 >= twoPi)
+                lfoPhase1 -= twoPi;
 
-        // Only a read needs the delay; at zero depth the sines are not worth their cost.
-        const bool reading = smoothedDepth > 1e-6;
-        const double delay = reading ? ((std::sin (lfoPhase1) + 1.0) * 0.00335
-                                        + (driftStage2 + 1.0) * 0.0015
-                                        + (std::sin (lfoPhase2) + 1.0) * 5.3e-5)
-                                           * smoothedDepth * sampleRate
-                                     : 0.0;
+            lfoPhase2 += lfoIncrement2;
+            if (lfoPhase2 >= twoPi)
+                lfoPhase2 -= twoPi;
 
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto* x = block.getWritePointer (ch);
-            auto& ring = rings[ch];
-            ring[(size_t) writeIndex] = x[i];
+            const double nextSin1 = sin1 * lfoRotationCos1 + cos1 * lfoRotationSin1;
+            cos1 = cos1 * lfoRotationCos1 - sin1 * lfoRotationSin1;
+            sin1 = nextSin1;
+            const double nextSin2 = sin2 * lfoRotationCos2 + cos2 * lfoRotationSin2;
+            cos2 = cos2 * lfoRotationCos2 - sin2 * lfoRotationSin2;
+            sin2 = nextSin2;
 
-            if (reading)
+            if (--driftCountdown <= 0)
             {
-                double p = writeIndex - delay;
-                while (p < 0.0)
-                    p += ringSize;
-
-                const int i0 = (int) p;
-                const double t = p - std::floor (p);
-                const auto at = [&ring, mask] (int index) { return (double) ring[(size_t) (index & mask)]; };
-                const double y1 = at (i0 + 1);
-                // Under one sample of delay the point after y1 is not yet written: the ring
-                // holds its oldest sample there, which would leak in as a faint echo.
-                const double y2 = ((i0 + 1) & mask) == writeIndex ? y1 : at (i0 + 2);
-                x[i] = (float) cubicInterpolate (at (i0 - 1), at (i0), y1, y2, t);
+                const double u1 = Lcg48::nextFraction (wowState);
+                const double u2 = Lcg48::nextFraction (wowState);
+                driftCountdown = (int) ((0.8 + 1.2 * u1) * sampleRate);
+                driftTarget = 2.0 * u2 - 1.0;
             }
-        }
 
-        writeIndex = (writeIndex + 1) & mask;
+            driftStage1 += (driftTarget - driftStage1) * driftCoef;
+            driftStage2 += (driftStage1 - driftStage2) * driftCoef;
+
+            // Only a read needs the delay.
+            const bool reading = smoothedDepth > 1e-6;
+            const double delay = reading ? ((sin1 + 1.0) * 0.00335 + (driftStage2 + 1.0) * 0.0015 + (sin2 + 1.0) * 5.3e-5)
+                                               * smoothedDepth * sampleRate
+                                         : 0.0;
+
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                auto* x = channels[ch];
+                const float* ring = rings[ch].data();
+                rings[ch][(size_t) writeIndex] = x[i];
+
+                if (reading)
+                {
+                    double p = writeIndex - delay;
+                    while (p < 0.0)
+                        p += ringSize;
+
+                    // p is not negative, so truncation is its floor.
+                    const int i0 = (int) p;
+                    const double t = p - (double) i0;
+                    const auto at = [ring, mask] (int index) { return (double) ring[index & mask]; };
+                    const double y1 = at (i0 + 1);
+                    // Under one sample of delay the point after y1 is not yet written: the ring
+                    // holds its oldest sample there, which would leak in as a faint echo.
+                    const double y2 = ((i0 + 1) & mask) == writeIndex ? y1 : at (i0 + 2);
+                    x[i] = (float) cubicInterpolate (at (i0 - 1), at (i0), y1, y2, t);
+                }
+            }
+
+            writeIndex = (writeIndex + 1) & mask;
+        }
     }
 }

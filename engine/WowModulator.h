@@ -16,12 +16,18 @@ public:
     /** Up to two channels, in place; wowPercent is 0 to 100. Untouched before prepare. */
     void process (juce::AudioBuffer<float>& block, float wowPercent);
 
+    /** Samples per run of the rotated sines before they start again from std::sin. */
+    static constexpr int sineSpan = 256;
+
     double sampleRate = 44100.0;
     int ringSize = 2048;
     int writeIndex = 0;
     std::vector<float> rings[2];
     double lfoIncrement1 = 0.0;
     double lfoIncrement2 = 0.0;
+    /** sin and cos of each increment, to turn the sines by one sample. */
+    double lfoRotationSin1 = 0.0, lfoRotationCos1 = 1.0;
+    double lfoRotationSin2 = 0.0, lfoRotationCos2 = 1.0;
     double lfoPhase1 = 0.0;
     double lfoPhase2 = 0.0;
     double driftCoef = 0.0;

@@ -246,7 +246,8 @@ TEST (DelayEngine, ReadAcrossTheRingEndStaysContinuous)
     for (int i = 0; i < n; ++i)
         e.delayBuffers[0][(size_t) i] = 0.5f + 0.001f * (float) ((i + 10) % n);
 
-    for (double position : { (double) n - 2.5, (double) n - 1.5, (double) n - 1.0, (double) n - 0.25, 0.0, 0.5 })
+    // n itself is what a position just below zero becomes once the length is added and rounded.
+    for (double position : { (double) n - 2.5, (double) n - 1.5, (double) n - 1.0, (double) n - 0.25, (double) n, 0.0, 0.5 })
     {
         // The signal is linear across the ends (0.5 + 0.001 (i + 10) mod n), so Catmull-Rom reproduces it.
         const double unwrapped = position >= n - 10 ? position + 10 - n : position + 10;

@@ -6,13 +6,14 @@ namespace
 {
 constexpr int blockSize = 512;
 
-/** The wet branch runs at every DRIVE, so one setting measures the steady cost; a second
+/** The wet branch runs at every DRIVE, so one setting per wave measures the steady cost; another
     measures blocks that carry a wave crossfade. */
-void runGrain (benchmark::State& state, bool keepCrossfading)
+void runGrain (benchmark::State& state, bool keepCrossfading, int steadyWave = 0)
 {
     Grain<float> grain;
     grain.prepare ({ 48000.0, (juce::uint32) blockSize, 2 });
     grain.drive = 70.0f;
+    grain.wave = steadyWave;
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::Random random (1);
@@ -38,9 +39,9 @@ void runGrain (benchmark::State& state, bool keepCrossfading)
     state.counters["time/frame"] = benchmark::Counter ((double) blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void GrainSteady (benchmark::State& state) { runGrain (state, false); }
+void GrainSteady (benchmark::State& state) { runGrain (state, false, (int) state.range (0)); }
 void GrainCrossfading (benchmark::State& state) { runGrain (state, true); }
 } // namespace
 
-BENCHMARK (GrainSteady);
+BENCHMARK (GrainSteady)->ArgName ("wave")->DenseRange (0, Grain<float>::numWaves - 1);
 BENCHMARK (GrainCrossfading);
