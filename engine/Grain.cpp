@@ -19,44 +19,10 @@ T softCurve (T v)
     return (rise - T (1)) * (e + T (1)) / ((rise + T (1)) * (e - T (1)));
 }
 
-/** atan computed in double, at a fraction of the cost of the float library call and within 5e-11 of
-    the true value relative (float rounding is 6e-8): |x| is folded into [0, 1], then into
-    [0, 2 - sqrt 3], where eight terms of the series suffice. */
-inline double preciseAtan (double x) noexcept
-{
-    constexpr double halfPi = 1.5707963267948966;
-    constexpr double sixthPi = 0.52359877559829887;
-    constexpr double sqrt3 = 1.7320508075688772;
-    constexpr double tanTwelfthPi = 0.26794919243112270;
-
-    double a = std::abs (x);
-    const bool inverted = a > 1.0;
-    if (inverted)
-        a = 1.0 / a;
-
-    const bool shifted = a > tanTwelfthPi;
-    if (shifted)
-        a = (a * sqrt3 - 1.0) / (a + sqrt3);
-
-    const double a2 = a * a;
-    double series = -1.0 / 15.0;
-    for (const double c : { 1.0 / 13.0, -1.0 / 11.0, 1.0 / 9.0, -1.0 / 7.0, 1.0 / 5.0, -1.0 / 3.0, 1.0 })
-        series = series * a2 + c;
-
-    double r = a * series;
-    if (shifted)
-        r += sixthPi;
-    if (inverted)
-        r = halfPi - r;
-
-    return std::copysign (r, x);
-}
-
 template <typename T>
 T tubeCurve (T v)
 {
-    // The same steps as std::atan (T (1.4) * v) / std::atan (T (1.4)), the atan rounded from double.
-    return static_cast<T> (preciseAtan (static_cast<double> (T (1.4) * v))) / std::atan (T (1.4));
+    return std::atan (T (1.4) * v) / std::atan (T (1.4));
 }
 
 template <typename T>

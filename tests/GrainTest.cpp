@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <vector>
 
 namespace
@@ -171,32 +170,6 @@ TEST (GrainTest, WaveTableHoldsTheSeriesSumsCutoffsAndCurveBounds)
 
     for (const auto& p : points)
         EXPECT_NEAR (waves[(size_t) p.wave].shaper (p.v), p.expected, 1e-4f) << "wave " << p.wave << " at " << p.v;
-}
-
-TEST (GrainTest, TubeCurveMatchesTheFloatLibraryToTwoUlps)
-{
-    // Its atan is computed by hand; against atanf it may differ by the last bit, which the division
-    // by atan (1.4) can carry into a second bit.
-    const auto tube = Drive::getWaves()[2].shaper;
-    const auto reference = [] (float v) { return std::atan (1.4f * v) / std::atan (1.4f); };
-    int differing = 0, compared = 0;
-
-    for (float magnitude = 1.0e-30f; magnitude < 1.0e30f; magnitude *= 1.0007f)
-    {
-        for (const float v : { magnitude, -magnitude })
-        {
-            const float got = tube (v), expected = reference (v);
-            ASSERT_LE (std::abs (got - expected), 2.0f * std::abs (std::nextafter (expected, 2.0f * expected) - expected)) << v;
-            differing += got != expected ? 1 : 0;
-            ++compared;
-        }
-    }
-
-    EXPECT_LT (differing, compared / 50) << "rounding differences should be rare";
-    EXPECT_EQ (tube (std::numeric_limits<float>::infinity()), reference (std::numeric_limits<float>::infinity()));
-    EXPECT_EQ (tube (-std::numeric_limits<float>::infinity()), reference (-std::numeric_limits<float>::infinity()));
-    EXPECT_TRUE (std::signbit (tube (-0.0f)));
-    EXPECT_TRUE (std::isnan (tube (std::numeric_limits<float>::quiet_NaN())));
 }
 
 TEST (GrainTest, DriveWaveWorkedExamplesAtFullDrive)
