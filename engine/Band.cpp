@@ -9,26 +9,46 @@ namespace
 // Coefficients follow the smoothed values every 32 samples: fine enough that a 50 ms sweep has no audible steps.
 constexpr int refreshInterval = 32;
 
-/** One chunk through a biquad in transposed direct form II, with the framework filter's arithmetic,
-    order and end-of-call snap to zero, written out so that it runs without a call per channel and chunk. */
-void processBiquad (const float* c, float (&levels)[2], float* samples, int numSamples) noexcept
+/** One chunk through a biquad per channel in transposed direct form II, with the framework filter's
+    arithmetic, order and end-of-call snap to zero. The channels run side by side: each one's
+    recursion is a long chain of dependent operations, and two chains overlap. */
+void processBiquads (const float* c, float (&levels)[2][2], float* const* channels, int numChannels,
+                     int numSamples) noexcept
 {
     const float b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
-    float lv1 = levels[0], lv2 = levels[1];
+    float lv1[2] = { levels[0][0], levels[1][0] };
+    float lv2[2] = { levels[0][1], levels[1][1] };
 
-    for (int i = 0; i < numSamples; ++i)
+    const auto step = [&] (int ch, float* samples, int i)
     {
         const float input = samples[i];
-        const float output = (input * b0) + lv1;
+        const float output = (input * b0) + lv1[ch];
         samples[i] = output;
-        lv1 = (input * b1) - (output * a1) + lv2;
-        lv2 = (input * b2) - (output * a2);
+        lv1[ch] = (input * b1) - (output * a1) + lv2[ch];
+        lv2[ch] = (input * b2) - (output * a2);
+    };
+
+    if (numChannels == 2)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            step (0, channels[0], i);
+            step (1, channels[1], i);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+            step (0, channels[0], i);
     }
 
-    JUCE_SNAP_TO_ZERO (lv1);
-    JUCE_SNAP_TO_ZERO (lv2);
-    levels[0] = lv1;
-    levels[1] = lv2;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        JUCE_SNAP_TO_ZERO (lv1[ch]);
+        JUCE_SNAP_TO_ZERO (lv2[ch]);
+        levels[ch][0] = lv1[ch];
+        levels[ch][1] = lv2[ch];
+    }
 }
 } // namespace
 
@@ -180,9 +200,8 @@ void Band::process (juce::dsp::AudioBlock<float>& block) noexcept
             for (int ch = 0; ch < numChannels; ++ch)
                 state.crossfadeBuffer.copyFrom (ch, 0, chunk.getChannelPointer ((size_t) ch), length);
 
-        for (int ch = 0; ch < numChannels; ++ch)
-            processBiquad (processingCoefficients.getRawCoefficients(), filterLevels[ch],
-                           chunk.getChannelPointer ((size_t) ch), length);
+        float* channels[2] = { chunk.getChannelPointer (0), numChannels > 1 ? chunk.getChannelPointer (1) : nullptr };
+        processBiquads (processingCoefficients.getRawCoefficients(), filterLevels, channels, numChannels, length);
 
         if (fading)
         {
