@@ -88,7 +88,11 @@ void SpectrumAnalyzer::processAnalyserBlocks()
     auto& fifo = processor.analyserFifo;
     const auto* source = processor.analyserBuffer.getReadPointer (0);
 
-    while (isVisible() && fifo.getNumReady() >= fftSize)
+    // Only the frames that were waiting when the tick began: an audio thread that runs faster than real
+    // time (an offline render) would otherwise keep refilling the ring, and this loop would never end.
+    int framesLeft = std::max (0, (fifo.getNumReady() - fftSize) / (fftSize / 2) + 1);
+
+    while (isVisible() && framesLeft-- > 0 && fifo.getNumReady() >= fftSize)
     {
         fftData.clear();
         auto* frame = fftData.getWritePointer (0);

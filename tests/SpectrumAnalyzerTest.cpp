@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace
 {
 class SpectrumAnalyzerTest : public ::testing::Test
@@ -137,4 +141,29 @@ TEST_F (SpectrumAnalyzerTest, HiddenAnalyserDoesNoWork)
     tick (6);
     EXPECT_EQ (analyzer.rebuildCountdown, 5);
     EXPECT_TRUE (blank (render()));
+}
+
+TEST_F (SpectrumAnalyzerTest, ATickEndsWhileAudioRunsFasterThanRealTime)
+{
+    // An offline render keeps the ring full; a tick takes what was waiting and returns.
+    push ([] (int) { return 0.0f; }, 512);
+    tick (5);
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> block (1, 512);
+        block.clear();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        while (! stop.load() && std::chrono::steady_clock::now() < giveUp)
+            processor.pushAnalyserSamples (block, 1, processor.analyserFifo, processor.analyserBuffer);
+    });
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    const auto started = std::chrono::steady_clock::now();
+    tick();
+    const auto took = std::chrono::steady_clock::now() - started;
+    stop = true;
+    audio.join();
+
+    EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (took).count(), 2000);
 }
