@@ -37,6 +37,29 @@ OmbriveProcessor::~OmbriveProcessor()
     apvts.removeParameterListener ("HighCut", this);
 }
 
+OmbriveProcessor::LiveValues::LiveValues (juce::AudioProcessorValueTreeState& state)
+    : on (*state.getRawParameterValue ("On")),
+      mix (*state.getRawParameterValue ("Mix")),
+      output (*state.getRawParameterValue ("Output")),
+      noise (*state.getRawParameterValue ("Noise")),
+      noiseType (*state.getRawParameterValue ("NoiseType")),
+      drive (*state.getRawParameterValue ("Drive")),
+      driveType (*state.getRawParameterValue ("DriveType")),
+      wow (*state.getRawParameterValue ("Wow")),
+      wide (*state.getRawParameterValue ("Wide")),
+      sync (*state.getRawParameterValue ("Sync")),
+      delay (*state.getRawParameterValue ("Delay")),
+      feedback (*state.getRawParameterValue ("Feedback")),
+      lowCut (*state.getRawParameterValue ("LowCut")),
+      highCut (*state.getRawParameterValue ("HighCut")),
+      pong (*state.getRawParameterValue ("Pong")),
+      random (*state.getRawParameterValue ("Random")),
+      freeze (*state.getRawParameterValue ("Freeze")),
+      eqOn (*state.getRawParameterValue ("EqOn")),
+      delayParameter (*state.getParameter ("Delay"))
+{
+}
+
 const juce::String OmbriveProcessor::getName() const
 {
     return "Ombrive Demo";
@@ -61,7 +84,7 @@ void OmbriveProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
 
     eqFadeBuffer.setSize (numChannels, maxBlock);
     eqFade.reset (sampleRate, 0.02);
-    eqFade.setCurrentAndTargetValue (apvts.getRawParameterValue ("EqOn")->load() < 0.5f ? 0.0f : 1.0f);
+    eqFade.setCurrentAndTargetValue (live.eqOn.load() < 0.5f ? 0.0f : 1.0f);
 
     noiseMixer.prepare (sampleRate);
     wowModulator.prepare (sampleRate);
@@ -111,22 +134,17 @@ void OmbriveProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
 void OmbriveProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
 {
-    auto& mix = *apvts.getRawParameterValue ("Mix");
-    auto& output = *apvts.getRawParameterValue ("Output");
-    auto& noise = *apvts.getRawParameterValue ("Noise");
-    auto& noiseType = *apvts.getRawParameterValue ("NoiseType");
-
-    dryWetMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, mix.load() / 100.0f));
-    bypassed.store (apvts.getRawParameterValue ("On")->load() < 0.5f, std::memory_order_relaxed);
+    dryWetMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, live.mix.load() / 100.0f));
+    bypassed.store (live.on.load() < 0.5f, std::memory_order_relaxed);
 
     // Rewrite only on a change, so a wave chosen in the editor stays until "DriveType" moves.
-    int driveType = (int) apvts.getRawParameterValue ("DriveType")->load();
+    int driveType = (int) live.driveType.load();
     if (driveType < 0 || driveType > 4)
         driveType = 0;
     if (driveType != grain.wave.load (std::memory_order_relaxed))
         grain.wave.store (driveType, std::memory_order_relaxed);
 
-    eqOff.store (apvts.getRawParameterValue ("EqOn")->load() < 0.5f, std::memory_order_relaxed);
+    eqOff.store (live.eqOn.load() < 0.5f, std::memory_order_relaxed);
 
     // A host may hand over fewer channels than the prepared layout; never touch more than exist.
     const int channels = std::min (buffer.getNumChannels(), totalOutputChannels);
@@ -155,11 +173,11 @@ void OmbriveProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
 
     if (effectsFader.begin (block, ! isBypassed))
     {
-        noiseMixer.process (view, noise.load(), (int) noiseType.load());
-        grain.drive = apvts.getRawParameterValue ("Drive")->load();
+        noiseMixer.process (view, live.noise.load(), (int) live.noiseType.load());
+        grain.drive = live.drive.load();
         grain.process (context);
-        wowModulator.process (view, apvts.getRawParameterValue ("Wow")->load());
-        widener.process (view, apvts.getRawParameterValue ("Wide")->load());
+        wowModulator.process (view, live.wow.load());
+        widener.process (view, live.wide.load());
         effectsFader.end (block);
     }
 
@@ -179,7 +197,7 @@ void OmbriveProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
 
     if (outputFader.begin (block, ! isBypassed))
     {
-        const float db = output.load();
+        const float db = live.output.load();
         const float g = db > -100.0f ? powf (10.0f, 0.05f * db) : 0.0f;
         outputGain.setGainLinear (g);
         outputGain.process (context);
@@ -190,11 +208,11 @@ void OmbriveProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
 void OmbriveProcessor::processDelay (juce::AudioBuffer<float>& view)
 {
     double delayMs = 0.0;
-    if (apvts.getRawParameterValue ("Sync")->load() >= 0.5f)
-        delayMs = syncDelayMs (syncIndexForNormalisedDelay ((double) apvts.getParameter ("Delay")->getValue()),
+    if (live.sync.load() >= 0.5f)
+        delayMs = syncDelayMs (syncIndexForNormalisedDelay ((double) live.delayParameter.getValue()),
                                (double) hostBpm.load (std::memory_order_relaxed));
     else
-        delayMs = (double) apvts.getRawParameterValue ("Delay")->load();
+        delayMs = (double) live.delay.load();
 
     const bool isEqOff = eqOff.load (std::memory_order_relaxed);
     delayEngine.filtersEnabled = ! isEqOff;
@@ -204,12 +222,12 @@ void OmbriveProcessor::processDelay (juce::AudioBuffer<float>& view)
         delayEngine.filterMix = isEqOff ? 0.0f : 1.0f;
 
     delayEngine.setParameters (delayMs,
-                               apvts.getRawParameterValue ("Feedback")->load(),
-                               apvts.getRawParameterValue ("LowCut")->load(),
-                               apvts.getRawParameterValue ("HighCut")->load());
-    delayEngine.pongAmount = juce::jlimit (0.0f, 1.0f, apvts.getRawParameterValue ("Pong")->load() * 0.01f);
-    delayEngine.randomAmount = juce::jlimit (0.0, 1.0, (double) apvts.getRawParameterValue ("Random")->load() * 0.01);
-    delayEngine.freeze = apvts.getRawParameterValue ("Freeze")->load() >= 0.5f;
+                               live.feedback.load(),
+                               live.lowCut.load(),
+                               live.highCut.load());
+    delayEngine.pongAmount = juce::jlimit (0.0f, 1.0f, live.pong.load() * 0.01f);
+    delayEngine.randomAmount = juce::jlimit (0.0, 1.0, (double) live.random.load() * 0.01);
+    delayEngine.freeze = live.freeze.load() >= 0.5f;
 
     if (! delayEngine.primed)
     {

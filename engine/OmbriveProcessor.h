@@ -114,5 +114,15 @@ private:
     CoefficientPublisher highCutDisplayPublisher { *highCutDisplayFilter.state };
     std::atomic<bool> analyserPushing { false };
 
+    /** The live values the blocks read, looked up once: a lookup by ID is a string search. */
+    struct LiveValues
+    {
+        explicit LiveValues (juce::AudioProcessorValueTreeState& state);
+
+        std::atomic<float> &on, &mix, &output, &noise, &noiseType, &drive, &driveType, &wow, &wide, &sync, &delay, &feedback, &lowCut, &highCut, &pong, &random, &freeze, &eqOn;
+        juce::RangedAudioParameter& delayParameter;
+    };
+    LiveValues live { apvts };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OmbriveProcessor)
 };
