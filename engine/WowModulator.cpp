@@ -98,26 +98,35 @@ void WowModulator::process (juce::AudioBuffer<float>& block, float wowPercent)
                                                * smoothedDepth * sampleRate
                                          : 0.0;
 
+            // Both channels read at the same point.
+            int i0 = 0;
+            double t = 0.0;
+            if (reading)
+            {
+                double p = writeIndex - delay;
+                while (p < 0.0)
+                    p += ringSize;
+
+                // p is not negative, so truncation is its floor.
+                i0 = (int) p;
+                t = p - (double) i0;
+            }
+
+            // Under one sample of delay the point after y1 is not yet written: the ring
+            // holds its oldest sample there, which would leak in as a faint echo.
+            const bool newestIsLast = ((i0 + 1) & mask) == writeIndex;
+
             for (int ch = 0; ch < numChannels; ++ch)
             {
                 auto* x = channels[ch];
-                const float* ring = rings[ch].data();
-                rings[ch][(size_t) writeIndex] = x[i];
+                float* ring = rings[ch].data();
+                ring[writeIndex] = x[i];
 
                 if (reading)
                 {
-                    double p = writeIndex - delay;
-                    while (p < 0.0)
-                        p += ringSize;
-
-                    // p is not negative, so truncation is its floor.
-                    const int i0 = (int) p;
-                    const double t = p - (double) i0;
                     const auto at = [ring, mask] (int index) { return (double) ring[index & mask]; };
                     const double y1 = at (i0 + 1);
-                    // Under one sample of delay the point after y1 is not yet written: the ring
-                    // holds its oldest sample there, which would leak in as a faint echo.
-                    const double y2 = ((i0 + 1) & mask) == writeIndex ? y1 : at (i0 + 2);
+                    const double y2 = newestIsLast ? y1 : at (i0 + 2);
                     x[i] = (float) cubicInterpolate (at (i0 - 1), at (i0), y1, y2, t);
                 }
             }
