@@ -34,26 +34,39 @@ inline float usableCutHz (float hz, float lowest) noexcept
     return std::isfinite (hz) && hz > 0.0f ? hz : lowest;
 }
 
-/** Catmull-Rom read of a ring of the given length at a position in [0, length). */
-inline double readRing (const float* b, int length, double position) noexcept
+/** Where a read at a position in [0, length) of a ring falls: its four neighbours and the fraction. */
+struct RingTap
 {
-    int i0 = (int) position;
-    const double t = position - i0;
+    int iMinus1, i0, i1, i2;
+    double t;
+};
+
+inline RingTap tapAt (int length, double position) noexcept
+{
+    RingTap tap;
+    tap.i0 = (int) position;
+    tap.t = position - tap.i0;
 
     // A position just below zero that had the length added can round up to the length itself.
-    if (i0 >= length)
-        i0 -= length;
+    if (tap.i0 >= length)
+        tap.i0 -= length;
 
     // The ring wraps on both sides of the read point, so a read across the end stays continuous.
-    const int iMinus1 = i0 == 0 ? length - 1 : i0 - 1;
-    int i1 = i0 + 1;
-    if (i1 >= length)
-        i1 -= length;
-    int i2 = i1 + 1;
-    if (i2 >= length)
-        i2 -= length;
+    tap.iMinus1 = tap.i0 == 0 ? length - 1 : tap.i0 - 1;
+    tap.i1 = tap.i0 + 1;
+    if (tap.i1 >= length)
+        tap.i1 -= length;
+    tap.i2 = tap.i1 + 1;
+    if (tap.i2 >= length)
+        tap.i2 -= length;
 
-    return cubicInterpolate ((double) b[iMinus1], (double) b[i0], (double) b[i1], (double) b[i2], t);
+    return tap;
+}
+
+/** Catmull-Rom read of a ring at a tap. */
+inline double readRing (const float* b, const RingTap& tap) noexcept
+{
+    return cubicInterpolate ((double) b[tap.iMinus1], (double) b[tap.i0], (double) b[tap.i1], (double) b[tap.i2], tap.t);
 }
 } // namespace
 
@@ -195,7 +208,7 @@ float DelayEngine::softClip (float x) noexcept
 
 double DelayEngine::readInterpolated (int channel, double position) const noexcept
 {
-    return readRing (delayBuffers[channel].data(), bufferLength, position);
+    return readRing (delayBuffers[channel].data(), tapAt (bufferLength, position));
 }
 
 void DelayEngine::refreshCutFilters()
@@ -285,22 +298,25 @@ void DelayEngine::process (juce::AudioBuffer<float>& block)
             double read[2] = { 0.0, 0.0 };
             double f[2] = { 0.0, 0.0 };
 
+            // Both channels read at the same points.
             double p = write - (1.0 + jump) * delay;
             while (p < 0.0)
                 p += length;
-            double p2 = 0.0;
+            const auto tap = tapAt (ringLength, p);
+            RingTap fadeTap {};
             if (fading)
             {
-                p2 = write - (1.0 + upcomingJump) * delay;
+                double p2 = write - (1.0 + upcomingJump) * delay;
                 while (p2 < 0.0)
                     p2 += length;
+                fadeTap = tapAt (ringLength, p2);
             }
 
             for (int ch = 0; ch < n; ++ch)
             {
-                double r = readRing (lines[ch], ringLength, p);
+                double r = readRing (lines[ch], tap);
                 if (fading)
-                    r += (readRing (lines[ch], ringLength, p2) - r) * jumpPosition;
+                    r += (readRing (lines[ch], fadeTap) - r) * jumpPosition;
 
                 read[ch] = r;
 
