@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fresh Debian 12 machine, as root: install, build and run every test.
+# Fresh Debian 12 machine, as root: install, build and run every test, then the sanitizer builds
+# and the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -9,3 +10,6 @@ export CCACHE_BASEDIR="$(cd .. && pwd)"
 cmake --preset default
 cmake --build --preset default
 ctest --preset default
+
+bash tools/ci/sanitizers.sh
+bash tools/ci/fuzz.sh 60
