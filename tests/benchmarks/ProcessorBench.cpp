@@ -16,7 +16,10 @@ enum class Setting { defaults, everySection, everySectionAutomated, silentTail }
 
 void processorBench (benchmark::State& state, Setting setting)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // Never shut down: a function-static initialiser would run after the framework's own statics
+    // are gone at exit, and crash there.
+    static auto* framework = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (framework);
 
     OmbriveProcessor processor;
     if (setting != Setting::defaults)

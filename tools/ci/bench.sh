@@ -7,13 +7,17 @@ build=build/default
 cmake --preset default > /dev/null
 cmake --build --preset default --target OmbriveBenchmarks OmbriveHost OmbriveDemo_VST3 > /dev/null
 
-"$build/tests/benchmarks/OmbriveBenchmarks" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+# One core, the last: the budget is for one core, and a pinned run does not wander between caches.
+pin=()
+if command -v taskset > /dev/null; then pin=(taskset -c "$(( $(nproc) - 1 ))"); fi
+
+"${pin[@]}" "$build/tests/benchmarks/OmbriveBenchmarks" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 
 host="$build/tools/host/OmbriveHost"
 everything=(--set WOW=50 --set WIDE=50 --set NOISE=30 --set "NOISE TYPE=1" --set DRIVE=60 --set "DRIVE TYPE=2"
             --set PONG=50 --set RANDOM=50 --set FEEDBACK=70 --set "PEAK 1 GAIN=6" --set "PEAK 2 GAIN=-4"
             --set "PEAK 3 GAIN=3")
 echo "chain through the bundle, 20 s of 48 kHz stereo in 512-sample blocks:"
-"$host" bench --seconds 20 | sed 's/^static/defaults/'
-"$host" bench --seconds 20 "${everything[@]}" | sed 's/^static/every section active/'
-"$host" bench --seconds 20 --automate "${everything[@]}" | sed 's/^automated/every section active, automated/'
+"${pin[@]}" "$host" bench --seconds 20 | sed 's/^static/defaults/'
+"${pin[@]}" "$host" bench --seconds 20 "${everything[@]}" | sed 's/^static/every section active/'
+"${pin[@]}" "$host" bench --seconds 20 --automate "${everything[@]}" | sed 's/^automated/every section active, automated/'
