@@ -85,4 +85,12 @@ inline juce::AudioBuffer<float> constantBuffer (int channels, int samples, float
         juce::FloatVectorOperations::fill (b.getWritePointer (ch), value, samples);
     return b;
 }
+
+/** Uniform noise in [-1, 1) on every channel, reproducible from the generator's seed. */
+inline void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+}
 } // namespace testing_helpers

@@ -1,4 +1,5 @@
 #include "AllocationGuard.h"
+#include "ProcessorFixture.h"
 #include "Widener.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +10,7 @@ namespace
 {
 constexpr int blockSize = 512;
 
-void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
-}
+using testing_helpers::fillNoise;
 } // namespace
 
 TEST (WidenerTest, MonoUnpreparedAndZeroWideBlocksPassUnchanged)

@@ -1,4 +1,5 @@
 #include "AllocationGuard.h"
+#include "ProcessorFixture.h"
 #include "WowModulator.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +11,7 @@ namespace
 constexpr double rate = 44100.0;
 constexpr int blockSize = 512;
 
-/** Fills both channels with a reproducible noise, the right one differing from the left. */
-void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
-}
+using testing_helpers::fillNoise;
 
 void expectEqualBuffers (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
 {

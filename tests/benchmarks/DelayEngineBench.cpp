@@ -1,6 +1,6 @@
 #include "DelayEngine.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchmarkSupport.h"
 
 namespace
 {
@@ -8,13 +8,6 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
 enum class Load { staticState, moving };
-
-void fillNoise (juce::AudioBuffer<float>& block, juce::Random& random)
-{
-    for (int ch = 0; ch < block.getNumChannels(); ++ch)
-        for (int i = 0; i < block.getNumSamples(); ++i)
-            block.setSample (ch, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
-}
 
 /** Stereo 512-sample blocks at 48 kHz; the moving load adds Random, Pong and a LOW CUT ramp that never settles. */
 void delayEngineProcess (benchmark::State& state, Load load)
@@ -33,7 +26,7 @@ void delayEngineProcess (benchmark::State& state, Load load)
     engine.randomAmount = moving ? 1.0 : 0.0;
     engine.primed = true;
 
-    fillNoise (source, random);
+    BenchmarkSupport::fillNoise (source, random, 0.5f);
 
     int blocks = 0;
     for (auto _ : state)
@@ -49,8 +42,7 @@ void delayEngineProcess (benchmark::State& state, Load load)
     }
 
     // A rate of frames per second, inverted: seconds per frame; frames counted in billions gives nanoseconds.
-    state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * blockSize * 1.0e-9,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    BenchmarkSupport::reportTimePerFrame (state, blockSize);
 }
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "Grain.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchmarkSupport.h"
 
 namespace
 {
@@ -17,9 +17,7 @@ void runGrain (benchmark::State& state, bool keepCrossfading, int steadyWave = 0
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::Random random (1);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < blockSize; ++i)
-            buffer.setSample (ch, i, random.nextFloat() * 1.6f - 0.8f);
+    BenchmarkSupport::fillNoise (buffer, random, 0.8f);
 
     juce::dsp::AudioBlock<float> block (buffer);
     juce::dsp::ProcessContextReplacing<float> context (block);
@@ -36,7 +34,7 @@ void runGrain (benchmark::State& state, bool keepCrossfading, int steadyWave = 0
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    state.counters["time/frame"] = benchmark::Counter ((double) blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    BenchmarkSupport::reportTimePerFrame (state, blockSize);
 }
 
 void GrainSteady (benchmark::State& state) { runGrain (state, false, (int) state.range (0)); }

@@ -1,6 +1,6 @@
 #include "NoiseMixer.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchmarkSupport.h"
 
 #include <cmath>
 
@@ -33,8 +33,7 @@ void noiseMixerBlock (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    state.counters["ns/frame"] = benchmark::Counter ((double) state.iterations() * blockSize,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    BenchmarkSupport::reportTimePerFrame (state, blockSize);
 }
 } // namespace
 

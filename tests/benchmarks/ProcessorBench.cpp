@@ -4,7 +4,8 @@
 #include "OmbriveProcessor.h"
 #include "../ProcessorDriver.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchmarkSupport.h"
+
 #include <juce_events/juce_events.h>
 
 namespace
@@ -30,9 +31,7 @@ void processorBench (benchmark::State& state, Setting setting)
 
     juce::Random random (42);
     juce::AudioBuffer<float> signal (2, blockSize * 16);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < signal.getNumSamples(); ++i)
-            signal.setSample (ch, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+    BenchmarkSupport::fillNoise (signal, random, 0.5f);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
@@ -71,8 +70,7 @@ void processorBench (benchmark::State& state, Setting setting)
         ++block;
     }
 
-    state.counters["ns/frame"] = benchmark::Counter ((double) state.iterations() * blockSize,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    BenchmarkSupport::reportTimePerFrame (state, blockSize);
 }
 } // namespace
 

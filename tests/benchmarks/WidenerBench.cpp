@@ -1,6 +1,6 @@
 #include "Widener.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchmarkSupport.h"
 
 namespace
 {
@@ -13,9 +13,7 @@ void runWidener (benchmark::State& state, float widePercent)
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::Random random (3);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < blockSize; ++i)
-            buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+    BenchmarkSupport::fillNoise (buffer, random, 1.0f);
 
     // The processor flushes denormals around every block; so does the measurement.
     juce::ScopedNoDenormals noDenormals;
@@ -26,7 +24,7 @@ void runWidener (benchmark::State& state, float widePercent)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    state.counters["time/frame"] = benchmark::Counter ((double) blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    BenchmarkSupport::reportTimePerFrame (state, blockSize);
 }
 
 void WidenerFull (benchmark::State& state) { runWidener (state, 100.0f); }
