@@ -28,9 +28,10 @@ T tubeCurve (T v)
 template <typename T>
 T tapeCurve (T v)
 {
-    // v == 0 also holds for -0, where v / |v| would be NaN.
+    // The sign of v, with 0 and -0 counted positive; v / |v| would be NaN for them and for an
+    // infinite v, which a loud input gives through the series.
     const T a = std::abs (v);
-    const T sign = v == T (0) ? T (1) : v / a;
+    const T sign = v < T (0) ? T (-1) : T (1);
     return sign * (T (1) - std::exp (T (-4) * a)) / (T (1) - std::exp (T (-4)));
 }
 

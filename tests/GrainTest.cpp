@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -149,6 +150,9 @@ TEST (GrainTest, WaveTableHoldsTheSeriesSumsCutoffsAndCurveBounds)
         EXPECT_EQ (waves[w].toneCutoff, cutoffs[w]);
         EXPECT_EQ (waves[w].shaper (0.0f), 0.0f);
         EXPECT_EQ (waves[w].shaper (-0.0f), 0.0f); // a sign taken as v / |v| would give NaN here
+        // The series overflows for loud input; every curve must still give a finite level.
+        EXPECT_TRUE (std::isfinite (waves[w].shaper (std::numeric_limits<float>::infinity())));
+        EXPECT_TRUE (std::isfinite (waves[w].shaper (-std::numeric_limits<float>::infinity())));
     }
 
     struct CurvePoint

@@ -109,6 +109,16 @@ void writeScripts (const juce::File& folder)
     hostile.op (prepare).put (96000, 4).put (128, 2).put (2, 1);
     hostile.op (processBlock).put (700, 2).put (2, 1).put (unitNoise, 1).put (12, 4);
     save ("hostile-input", hostile);
+
+    // Loud input overflows the drive's series whatever DRIVE is; every wave must keep the output finite.
+    Writer loudDrive;
+    loudDrive.op (prepare).put (48000, 4).put (512, 2).put (2, 1);
+    for (std::uint32_t wave = 0; wave < 5; ++wave)
+    {
+        loudDrive.op (setParameter).put (6, 1).put (wave * 65535 / 4, 2); // "DriveType"
+        loudDrive.op (processBlock).put (512, 2).put (1, 1).put (loud, 1).put (20 + wave, 4);
+    }
+    save ("loud-through-every-drive-wave", loudDrive);
 }
 } // namespace
 
