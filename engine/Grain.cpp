@@ -140,7 +140,10 @@ void Grain<SampleType>::processChannels (const juce::dsp::AudioBlock<SampleType>
             else
             {
                 const auto g = crossfadeWeight (j);
-                v = (SampleType (1) - g) * evaluateSeries (oldCoefficients, dry) + g * evaluateSeries (coefficients, dry);
+                // The old series takes no part once its weight is 0: loud input overflows a series, and 0 x inf is NaN.
+                const auto oldPart = g < SampleType (1) ? (SampleType (1) - g) * evaluateSeries (oldCoefficients, dry)
+                                                        : SampleType (0);
+                v = oldPart + g * evaluateSeries (coefficients, dry);
                 v *= preGain;
                 v = ((SampleType (1) - g) * oldShaper (v) + g * curve (v)) * postGain;
             }

@@ -359,6 +359,35 @@ TEST (GrainTest, NewDriveUsesDarkerCutoffUntilTheFirstWaveChange)
     EXPECT_EQ (drive.crossfadeLength, 960);
 }
 
+TEST (GrainTest, LoudInputStaysFiniteThroughEveryWaveAndCrossfade)
+{
+    // 1e6 overflows every series to infinity; the curves, the crossfade's end and the blend must stay finite.
+    for (int from = 0; from < Drive::numWaves; ++from)
+    {
+        for (int to = 0; to < Drive::numWaves; ++to)
+        {
+            SCOPED_TRACE (testing::Message() << "wave " << from << " to " << to);
+            Drive drive;
+            drive.prepare (makeSpec (rate, 512));
+            drive.drive = 0.0f;
+            drive.wave = from;
+            std::vector<float> left (512), right (512);
+            processBlock (drive, left.data(), right.data(), 512);
+            drive.wave = to;
+
+            // Blocks until the 20 ms crossfade has run out, and one after.
+            for (int block = 0; block < 4; ++block)
+            {
+                std::fill (left.begin(), left.end(), 1.0e6f);
+                std::fill (right.begin(), right.end(), -1.0e6f);
+                processBlock (drive, left.data(), right.data(), 512);
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_TRUE (std::isfinite (left[(size_t) i]) && std::isfinite (right[(size_t) i])) << "block " << block;
+            }
+        }
+    }
+}
+
 TEST (GrainTest, EveryWaveStaysFiniteAtLowSampleRates)
 {
     for (double sampleRate : { 22050.0, 22000.0, 16000.0, 11025.0, 8000.0 })
