@@ -4,8 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 bash tools/setup/install-deps.sh
-# Lets ccache share results between clones in different folders.
-export CCACHE_BASEDIR="$(cd .. && pwd)"
+# Lets ccache share results between clones in different folders (debug info keeps the clone's own paths).
+export CCACHE_BASEDIR="$(cd .. && pwd)" CCACHE_NOHASHDIR=1
 cmake --preset default
 cmake --build --preset default --target OmbriveDemo_VST3 OmbriveHost
 
