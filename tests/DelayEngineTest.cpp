@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace testing_helpers;
 
@@ -560,6 +561,31 @@ TEST (DelayEngine, FreezeLoopsTheLinesAndReleasesBack)
     auto after = constantBuffer (2, 8000, 0.25f);
     run (e, s, after);
     EXPECT_NEAR (e.delayBuffers[0][(size_t) ((e.writeIndex - 1 + n) % n)], 0.25f, 1e-5f);
+}
+
+// No jump is drawn while frozen, and only a draw clears the counter: 2^31 frozen samples (12.4 h at 48 kHz)
+// overflowed it, and the next jump after the freeze stayed away for as long again.
+TEST (DelayEngine, JumpCounterSaturatesThroughALongFreeze)
+{
+    DelayEngine e;
+    e.prepare (8000.0, 2);
+    Settings s;
+    s.delayMs = 50.0;
+    s.random = 1.0;
+    s.freeze = true;
+    auto audio = noise (2, 4000, 0.5f, 31); // lets a running jump crossfade end
+    run (e, s, audio);
+    ASSERT_EQ (e.jumpFade, 1.0);
+
+    e.jumpCounter = std::numeric_limits<int>::max() - 10;
+    auto frozen = noise (2, 64, 0.5f, 33);
+    run (e, s, frozen);
+    EXPECT_EQ (e.jumpCounter, std::numeric_limits<int>::max());
+
+    s.freeze = false;
+    auto released = noise (2, 1, 0.5f, 35);
+    run (e, s, released);
+    EXPECT_EQ (e.jumpCounter, 0) << "the first sample after the freeze draws a jump";
 }
 
 TEST (DelayEngine, MeterEntriesFollowTheRate)
