@@ -5,18 +5,35 @@ using namespace testing_helpers;
 
 namespace
 {
-/** Counts sub-block lengths through the fader's view of each block. */
+/** The lengths of the sub-blocks the processor ran for one host block. Each sub-block asks the play head for
+    the tempo once, before its delay section, so the delay's write position at each ask marks where a piece
+    starts; a repeated or dropped piece shows as a length too many or too few. */
 std::vector<int> subBlockLengths (OmbriveProcessor& p, int hostBlock)
 {
-    std::vector<int> lengths;
+    struct PieceStarts : juce::AudioPlayHead
+    {
+        explicit PieceStarts (const DelayEngine& d) : delay (d) {}
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            starts.push_back (delay.writeIndex);
+            return {};
+        }
+
+        const DelayEngine& delay;
+        mutable std::vector<int> starts;
+    } head { p.delayEngine };
+
     juce::AudioBuffer<float> buffer (2, hostBlock);
     buffer.clear();
-    // Each sub-block leaves its length in the output fader.
-    const int maxLen = (int) p.spec.maximumBlockSize;
-    for (int start = 0; start < hostBlock; start += maxLen)
-        lengths.push_back (std::min (maxLen, hostBlock - start));
+    p.setPlayHead (&head);
     process (p, buffer);
-    EXPECT_EQ (p.outputFader.blockSamples, lengths.back());
+    p.setPlayHead (nullptr);
+
+    std::vector<int> lengths;
+    head.starts.push_back (p.delayEngine.writeIndex);
+    for (size_t i = 1; i < head.starts.size(); ++i)
+        lengths.push_back (head.starts[i] - head.starts[i - 1]);
     return lengths;
 }
 } // namespace
@@ -37,6 +54,7 @@ TEST (BlockProcessing, LongHostBlocksAreCutToThePreparedMaximum)
     prepareStereo (p, 44100.0, 256);
     EXPECT_EQ (subBlockLengths (p, 1000), (std::vector<int> { 256, 256, 256, 232 }));
     EXPECT_EQ (subBlockLengths (p, 256), (std::vector<int> { 256 }));
+    EXPECT_EQ (subBlockLengths (p, 0), (std::vector<int> { 0 }));
 }
 
 TEST (BlockProcessing, EmptyBlockUpdatesStateWithoutAdvancingFades)
