@@ -1,6 +1,8 @@
 #include "AllocationGuard.h"
 #include "ProcessorFixture.h"
 
+#include <limits>
+
 using namespace testing_helpers;
 
 namespace
@@ -173,6 +175,57 @@ TEST (BlockProcessing, EqOffFadesToZeroAndStays)
     EXPECT_TRUE (p.eqOff.load());
     EXPECT_EQ (p.eqFade.getCurrentValue(), 0.0f);
     EXPECT_FALSE (p.eqFade.isSmoothing());
+}
+
+// One +Inf sample made the noise mixer's envelope NaN, and other recursive states held a NaN block, so the
+// output stayed non-finite until the next prepare. Bad samples now enter the chain as silence.
+TEST (BlockProcessing, NonFiniteInputSamplesActAsSilence)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512, length = 3 * (int) rate;
+
+    for (bool monoInput : { false, true })
+    {
+        SCOPED_TRACE (monoInput ? "mono to stereo" : "stereo");
+        juce::AudioBuffer<float> clean (2, length);
+        juce::Random random (5);
+        fillNoise (clean, random);
+        clean.applyGain (0.5f);
+        const int inputChannels = monoInput ? 1 : 2;
+
+        // A NaN block, then one +Inf and one -Inf sample; the clean input has 0 in their places.
+        auto bad = clean;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 7 * block; i < 8 * block; ++i)
+            {
+                clean.setSample (ch, i, 0.0f);
+                bad.setSample (ch, i, std::numeric_limits<float>::quiet_NaN());
+            }
+        clean.setSample (0, 20000, 0.0f);
+        bad.setSample (0, 20000, std::numeric_limits<float>::infinity());
+        clean.setSample (inputChannels - 1, 30001, 0.0f);
+        bad.setSample (inputChannels - 1, 30001, -std::numeric_limits<float>::infinity());
+
+        auto render = [&] (juce::AudioBuffer<float>& audio)
+        {
+            OmbriveProcessor p;
+            for (const char* id : { "Noise", "Wow", "Wide", "Drive", "Pong", "Random" })
+                setParameter (p, id, 50.0f);
+            setParameter (p, "Peak1Gain", 6.0f);
+            prepareStereo (p, rate, block, monoInput);
+            if (monoInput)
+                audio.clear (1, 0, length); // the host's second channel holds nothing; the processor fills it
+            processInBlocks (p, audio, block);
+        };
+        render (clean);
+        render (bad);
+
+        ASSERT_TRUE (allFinite (bad));
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (bad.getSample (ch, i), clean.getSample (ch, i)) << "channel " << ch << " sample " << i;
+        EXPECT_GT (bad.getMagnitude (0, length - (int) rate, (int) rate), 0.01f) << "the chain carries on";
+    }
 }
 
 TEST (BlockProcessing, NoAllocationOnTheAudioPath)
