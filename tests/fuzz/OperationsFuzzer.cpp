@@ -1,8 +1,9 @@
 // A sequence of host operations on one processor (see OperationScript.h): prepares at random rates, sizes and
 // layouts, parameter changes, blocks of random length (also longer than prepared) with random, loud, denormal,
-// NaN and infinite samples, releases and state round trips. Properties: no crash, no sanitizer report, and
-// finite output within the chain bound of the input since the last prepare, any NaN or infinite sample in it
-// counting as silence.
+// NaN and infinite samples, releases and state round trips. Properties: no crash, no sanitizer report, and,
+// while the processor is prepared to process, finite output within the chain bound of the input since the last
+// prepare, any NaN or infinite sample in it counting as silence. Unprepared (no prepare yet, or a maximum block
+// of 0) it passes blocks on untouched, as the host gave them.
 
 #include "FuzzSupport.h"
 #include "OperationScript.h"
@@ -62,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     juce::MidiBuffer midi;
 
     int layoutChannels = 2;
+    bool processing = false;
     float inputPeak = 0.0f; // since the last prepare, which restarts every unit's state
     std::int64_t samplesProcessed = 0;
 
@@ -80,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
                 layoutChannels = std::max (layout[0], layout[1]);
                 processor.prepareToPlay (rate, maxBlock);
+                processing = maxBlock > 0;
                 inputPeak = 0.0f;
                 break;
             }
@@ -105,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                 processor.processBlock (block, midi);
                 samplesProcessed += length;
 
-                if (! (ProcessorDriver::peakOrInfinity (block) <= ProcessorDriver::outputBound (inputPeak)))
+                if (processing && ! (ProcessorDriver::peakOrInfinity (block) <= ProcessorDriver::outputBound (inputPeak)))
                     FuzzSupport::fail ("output not finite or beyond the chain bound of the finite input");
                 break;
             }
