@@ -80,10 +80,16 @@ std::array<float, 6> Band::peakCoefficients (double sampleRate, float frequency,
 {
     const float gainFactor = gainDb > -100.0f ? powf (10.0f, 0.05f * gainDb) : 0.0f;
 
-    // Above Nyquist the design turns unstable; at Nyquist it is flat, so lower rates cap the band there.
-    const float nyquist = (float) (0.5 * sampleRate);
-    return juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (sampleRate, std::min (frequency, nyquist), q,
-                                                                    gainFactor);
+    const float centre = std::min (frequency, highestFrequency (sampleRate));
+    return juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (sampleRate, centre, q, gainFactor);
+}
+
+float Band::highestFrequency (double sampleRate)
+{
+    // The float design's stability margin, 2 (1 - |cos w|), shrinks with the square of the distance from
+    // Nyquist and is gone at Nyquist itself, where rounding leaves a pole outside the unit circle. At 0.499 fs
+    // it is 4e-5, far above the coefficients' rounding for every gain and Q. From 40.08 kHz up no band reaches it.
+    return (float) (0.499 * sampleRate);
 }
 
 void Band::updateCoefficients()

@@ -66,6 +66,9 @@ public:
     OmbriveProcessor* owner;
     int bandNumber;
 
+    /** The highest centre frequency a band takes at a sample rate; higher settings are moved down to it. */
+    static float highestFrequency (double sampleRate);
+
 private:
     /** The peak filter both the display and the audio use, for a frequency kept below Nyquist. */
     static std::array<float, 6> peakCoefficients (double sampleRate, float frequency, float q, float gainDb);

@@ -285,7 +285,9 @@ void DelayEngine::process (juce::AudioBuffer<float>& block)
             fade += (freezeTarget - fade) * c20;
             mix += (filterTarget - mix) * c20;
 
-            ++jumpCount;
+            // Only a draw clears the count and none comes while frozen, so a long freeze must not overflow it.
+            if (jumpCount < std::numeric_limits<int>::max())
+                ++jumpCount;
             if (jumpCount >= std::max (delay, jumpMinimum) && jumpPosition >= 1.0 && ! freeze)
             {
                 jumpCount = 0;

@@ -226,9 +226,9 @@ void Grain<SampleType>::setToneCutoff (SampleType cutoff)
 {
     nominalToneCutoff = cutoff;
 
-    // The one-pole coefficient tan(pi fc / fs) is unusable at and beyond half the sample rate.
-    const auto limit = (SampleType) (0.45 * toneSampleRate);
-    toneCutoff = std::min (cutoff, limit);
+    // The one-pole coefficient tan(pi fc / fs) is unusable at and beyond half the sample rate; only such a
+    // cutoff moves, to 0.499 fs, where G = 0.9969 keeps the state's pole (1 - 2 G) well inside the unit circle.
+    toneCutoff = (double) cutoff < 0.5 * toneSampleRate ? cutoff : (SampleType) (0.499 * toneSampleRate);
     const auto g = SampleType (std::tan (juce::MathConstants<double>::pi * toneCutoff / toneSampleRate));
     toneG = g / (1 + g);
 }

@@ -4,7 +4,19 @@
 #include "OmbriveProcessorEditor.h"
 
 #include <cstdio>
+#include <limits>
 #include <thread>
+
+namespace
+{
+/** Replaces NaN and infinite samples with 0: one compare and select per sample, no branch. */
+void silenceNonFinite (float* samples, int numSamples) noexcept
+{
+    constexpr float largest = std::numeric_limits<float>::max();
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = std::abs (samples[i]) <= largest ? samples[i] : 0.0f;
+}
+} // namespace
 
 OmbriveProcessor::OmbriveProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -154,6 +166,10 @@ void OmbriveProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
 
     if (mainInputChannels == 1 && totalOutputChannels == 2 && channels == 2)
         view.copyFrom (1, 0, view, 0, 0, view.getNumSamples());
+
+    // A non-finite host sample would stay in the units' recursive states for good: it enters as silence.
+    for (int ch = 0; ch < channels; ++ch)
+        silenceNonFinite (view.getWritePointer (ch), view.getNumSamples());
 
     if (auto* head = getPlayHead())
         if (const auto position = head->getPosition())

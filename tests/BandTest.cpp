@@ -490,3 +490,106 @@ TEST (BandAudioTest, ProcessingAndAutomationOnTheAudioThreadAllocateNothing)
         EXPECT_EQ (guard.count(), 0u) << "block " << i;
     }
 }
+
+namespace
+{
+/** Largest pole radius of a normalised second-order section, in double from its float coefficients. */
+double largestPoleRadius (const std::array<float, 5>& c)
+{
+    const double a1 = c[3], a2 = c[4];
+    const double discriminant = a1 * a1 - 4.0 * a2;
+    if (discriminant < 0.0)
+        return std::sqrt (a2);
+    const double root = std::sqrt (discriminant);
+    return std::max (std::abs (-a1 + root), std::abs (-a1 - root)) / 2.0;
+}
+
+constexpr double lowRates[] = { 8000.0, 16000.0, 22050.0, 32000.0, 44100.0 };
+} // namespace
+
+// Below 40 kHz a band at 20 kHz lies at or above Nyquist. Capped at Nyquist itself, float rounding put a pole
+// outside the unit circle (radius up to 1.000346), so 10 s of noise grew to 1e37 and then to infinity.
+TEST (BandTest, BandsNearTheTopAreCappedBelowNyquistWithPolesInside)
+{
+    for (double fs : { 8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 38000.0, 40000.0, 44100.0, 48000.0 })
+    {
+        OmbriveProcessor p;
+        p.prepareToPlay (fs, 512);
+        const float top = std::min (20000.0f, (float) (0.499 * fs));
+
+        for (int b = 0; b < 3; ++b)
+        {
+            const auto id = [b] (const char* suffix) { return makeBandParameterID (b + 1, suffix); };
+            setParameter (p, id ("Freq"), 20000.0f);
+
+            for (float gain : { -24.0f, -0.1f, 6.0f, 24.0f })
+            {
+                for (float q : { 0.2f, 0.7071f, 20.0f })
+                {
+                    setParameter (p, id ("Gain"), gain);
+                    setParameter (p, id ("Q"), q);
+                    const auto drawn = readBand (p, b);
+                    SCOPED_TRACE (testing::Message() << fs << " Hz, band " << b + 1 << ", " << gain << " dB, Q " << q);
+                    EXPECT_LT (largestPoleRadius (drawn), 1.0);
+                    expectNear (drawn, peak (fs, top, raw (p, id ("Q")), raw (p, id ("Gain"))), 1.0e-5f);
+                }
+            }
+        }
+    }
+
+    EXPECT_EQ (OmbriveProcessor::Band::highestFrequency (32000.0), 15968.0f);
+    EXPECT_EQ (OmbriveProcessor::Band::highestFrequency (8000.0), 3992.0f);
+    EXPECT_GT (OmbriveProcessor::Band::highestFrequency (40100.0), 20000.0f);
+}
+
+TEST (BandAudioTest, BandsAtTwentyKilohertzStayBoundedOnTenSecondsOfNoise)
+{
+    for (double fs : lowRates)
+    {
+        const int second = (int) fs;
+        juce::AudioBuffer<float> noise (2, 10 * second), work (2, 10 * second);
+        juce::Random random (29);
+        fillNoise (noise, random);
+
+        OmbriveProcessor p;
+        p.prepareToPlay (fs, 512);
+
+        for (int b = 0; b < 3; ++b)
+        {
+            auto& band = p.bands[(size_t) b];
+            const auto id = [b] (const char* suffix) { return makeBandParameterID (b + 1, suffix); };
+            setParameter (p, id ("Freq"), 20000.0f);
+
+            for (float gain : { -24.0f, 6.0f, 24.0f })
+            {
+                for (float q : { 0.2f, 20.0f })
+                {
+                    SCOPED_TRACE (testing::Message() << fs << " Hz, band " << b + 1 << ", " << gain << " dB, Q " << q);
+                    setParameter (p, id ("Gain"), gain);
+                    setParameter (p, id ("Q"), q);
+                    band.prepare (p.spec);
+                    work.makeCopyOf (noise, true);
+                    juce::dsp::AudioBlock<float> block (work);
+                    band.process (block);
+
+                    float firstPeak = 0.0f;
+                    for (int s = 0; s < 10; ++s)
+                    {
+                        float peakOfSecond = 0.0f;
+                        for (int ch = 0; ch < 2; ++ch)
+                            for (int i = s * second; i < (s + 1) * second; ++i)
+                            {
+                                const float x = work.getSample (ch, i);
+                                peakOfSecond = std::isfinite (x) ? std::max (peakOfSecond, std::abs (x)) : INFINITY;
+                            }
+
+                        if (s == 0)
+                            firstPeak = peakOfSecond;
+                        ASSERT_LE (peakOfSecond, 1.5f * firstPeak) << "second " << s;
+                    }
+                    EXPECT_GT (firstPeak, 0.1f);
+                }
+            }
+        }
+    }
+}

@@ -1,22 +1,41 @@
 #include "AllocationGuard.h"
 #include "ProcessorFixture.h"
 
+#include <limits>
+
 using namespace testing_helpers;
 
 namespace
 {
-/** Counts sub-block lengths through the fader's view of each block. */
+/** The lengths of the sub-blocks the processor ran for one host block. Each sub-block asks the play head for
+    the tempo once, before its delay section, so the delay's write position at each ask marks where a piece
+    starts; a repeated or dropped piece shows as a length too many or too few. */
 std::vector<int> subBlockLengths (OmbriveProcessor& p, int hostBlock)
 {
-    std::vector<int> lengths;
+    struct PieceStarts : juce::AudioPlayHead
+    {
+        explicit PieceStarts (const DelayEngine& d) : delay (d) {}
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            starts.push_back (delay.writeIndex);
+            return {};
+        }
+
+        const DelayEngine& delay;
+        mutable std::vector<int> starts;
+    } head { p.delayEngine };
+
     juce::AudioBuffer<float> buffer (2, hostBlock);
     buffer.clear();
-    // Each sub-block leaves its length in the output fader.
-    const int maxLen = (int) p.spec.maximumBlockSize;
-    for (int start = 0; start < hostBlock; start += maxLen)
-        lengths.push_back (std::min (maxLen, hostBlock - start));
+    p.setPlayHead (&head);
     process (p, buffer);
-    EXPECT_EQ (p.outputFader.blockSamples, lengths.back());
+    p.setPlayHead (nullptr);
+
+    std::vector<int> lengths;
+    head.starts.push_back (p.delayEngine.writeIndex);
+    for (size_t i = 1; i < head.starts.size(); ++i)
+        lengths.push_back (head.starts[i] - head.starts[i - 1]);
     return lengths;
 }
 } // namespace
@@ -37,6 +56,7 @@ TEST (BlockProcessing, LongHostBlocksAreCutToThePreparedMaximum)
     prepareStereo (p, 44100.0, 256);
     EXPECT_EQ (subBlockLengths (p, 1000), (std::vector<int> { 256, 256, 256, 232 }));
     EXPECT_EQ (subBlockLengths (p, 256), (std::vector<int> { 256 }));
+    EXPECT_EQ (subBlockLengths (p, 0), (std::vector<int> { 0 }));
 }
 
 TEST (BlockProcessing, EmptyBlockUpdatesStateWithoutAdvancingFades)
@@ -155,6 +175,57 @@ TEST (BlockProcessing, EqOffFadesToZeroAndStays)
     EXPECT_TRUE (p.eqOff.load());
     EXPECT_EQ (p.eqFade.getCurrentValue(), 0.0f);
     EXPECT_FALSE (p.eqFade.isSmoothing());
+}
+
+// One +Inf sample made the noise mixer's envelope NaN, and other recursive states held a NaN block, so the
+// output stayed non-finite until the next prepare. Bad samples now enter the chain as silence.
+TEST (BlockProcessing, NonFiniteInputSamplesActAsSilence)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512, length = 3 * (int) rate;
+
+    for (bool monoInput : { false, true })
+    {
+        SCOPED_TRACE (monoInput ? "mono to stereo" : "stereo");
+        juce::AudioBuffer<float> clean (2, length);
+        juce::Random random (5);
+        fillNoise (clean, random);
+        clean.applyGain (0.5f);
+        const int inputChannels = monoInput ? 1 : 2;
+
+        // A NaN block, then one +Inf and one -Inf sample; the clean input has 0 in their places.
+        auto bad = clean;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 7 * block; i < 8 * block; ++i)
+            {
+                clean.setSample (ch, i, 0.0f);
+                bad.setSample (ch, i, std::numeric_limits<float>::quiet_NaN());
+            }
+        clean.setSample (0, 20000, 0.0f);
+        bad.setSample (0, 20000, std::numeric_limits<float>::infinity());
+        clean.setSample (inputChannels - 1, 30001, 0.0f);
+        bad.setSample (inputChannels - 1, 30001, -std::numeric_limits<float>::infinity());
+
+        auto render = [&] (juce::AudioBuffer<float>& audio)
+        {
+            OmbriveProcessor p;
+            for (const char* id : { "Noise", "Wow", "Wide", "Drive", "Pong", "Random" })
+                setParameter (p, id, 50.0f);
+            setParameter (p, "Peak1Gain", 6.0f);
+            prepareStereo (p, rate, block, monoInput);
+            if (monoInput)
+                audio.clear (1, 0, length); // the host's second channel holds nothing; the processor fills it
+            processInBlocks (p, audio, block);
+        };
+        render (clean);
+        render (bad);
+
+        ASSERT_TRUE (allFinite (bad));
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (bad.getSample (ch, i), clean.getSample (ch, i)) << "channel " << ch << " sample " << i;
+        EXPECT_GT (bad.getMagnitude (0, length - (int) rate, (int) rate), 0.01f) << "the chain carries on";
+    }
 }
 
 TEST (BlockProcessing, NoAllocationOnTheAudioPath)

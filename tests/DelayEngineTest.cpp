@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace testing_helpers;
 
@@ -560,6 +561,72 @@ TEST (DelayEngine, FreezeLoopsTheLinesAndReleasesBack)
     auto after = constantBuffer (2, 8000, 0.25f);
     run (e, s, after);
     EXPECT_NEAR (e.delayBuffers[0][(size_t) ((e.writeIndex - 1 + n) % n)], 0.25f, 1e-5f);
+}
+
+// Frozen, each line is rewritten with a0 = r0 + (r1 - r0) c and a1 = r1 + (r0 - r1) c, c = min(10 Pong, 1):
+// at Pong 10 % and above the lines swap every pass, at 5 % both hold the mean. Input and feedback stay out.
+TEST (DelayEngine, FreezeCrossesTheLoopsByPong)
+{
+    const struct { float pong; double c; } cases[] = { { 0.0f, 0.0 }, { 0.02f, 0.2 }, { 0.05f, 0.5 }, { 0.5f, 1.0 } };
+
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "Pong " << k.pong);
+        DelayEngine e;
+        e.prepare (8000.0, 2);
+        Settings s;
+        s.delayMs = 62.5;
+        s.feedback = 80.0f;
+        s.pong = k.pong;
+        auto audio = noise (2, 8000, 0.5f, 41);
+        run (e, s, audio);
+
+        // A whole-sample distance reads the stored samples exactly; a settled fade writes the crossed reads alone.
+        const int distance = 500;
+        ASSERT_EQ (e.smoothedDelay, (double) distance);
+        ASSERT_EQ (e.smoothedPong, k.pong);
+        s.freeze = true;
+        e.freezeFade = 1.0f;
+        const auto c = (double) std::min (10.0f * k.pong, 1.0f); // the engine's float weight
+        ASSERT_NEAR (c, k.c, 1e-7);
+        const auto before = e.delayBuffers;
+        const int start = e.writeIndex;
+        auto loud = noise (2, distance, 0.9f, 43);
+        run (e, s, loud, 37);
+
+        for (int i = 0; i < distance; ++i)
+        {
+            const double r0 = before[0][(size_t) (start - distance + i)];
+            const double r1 = before[1][(size_t) (start - distance + i)];
+            ASSERT_FLOAT_EQ (e.delayBuffers[0][(size_t) (start + i)], (float) (r0 + (r1 - r0) * c)) << i;
+            ASSERT_FLOAT_EQ (e.delayBuffers[1][(size_t) (start + i)], (float) (r1 + (r0 - r1) * c)) << i;
+        }
+    }
+}
+
+// No jump is drawn while frozen, and only a draw clears the counter: 2^31 frozen samples (12.4 h at 48 kHz)
+// overflowed it, and the next jump after the freeze stayed away for as long again.
+TEST (DelayEngine, JumpCounterSaturatesThroughALongFreeze)
+{
+    DelayEngine e;
+    e.prepare (8000.0, 2);
+    Settings s;
+    s.delayMs = 50.0;
+    s.random = 1.0;
+    s.freeze = true;
+    auto audio = noise (2, 4000, 0.5f, 31); // lets a running jump crossfade end
+    run (e, s, audio);
+    ASSERT_EQ (e.jumpFade, 1.0);
+
+    e.jumpCounter = std::numeric_limits<int>::max() - 10;
+    auto frozen = noise (2, 64, 0.5f, 33);
+    run (e, s, frozen);
+    EXPECT_EQ (e.jumpCounter, std::numeric_limits<int>::max());
+
+    s.freeze = false;
+    auto released = noise (2, 1, 0.5f, 35);
+    run (e, s, released);
+    EXPECT_EQ (e.jumpCounter, 0) << "the first sample after the freeze draws a jump";
 }
 
 TEST (DelayEngine, MeterEntriesFollowTheRate)

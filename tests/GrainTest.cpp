@@ -359,6 +359,34 @@ TEST (GrainTest, NewDriveUsesDarkerCutoffUntilTheFirstWaveChange)
     EXPECT_EQ (drive.crossfadeLength, 960);
 }
 
+// Only a cutoff at or above half the sample rate is moved, and only to 0.499 fs: a clamp at 0.45 fs used to
+// darken SOFT and DRIVE at 22050 Hz to 9922.5 Hz and SOFT at 24000 Hz to 10800 Hz.
+TEST (GrainTest, ToneCutoffMovesOnlyAtOrAboveHalfTheSampleRate)
+{
+    const struct { double rate; int wave; float cutoff; } cases[] = {
+        { 22050.0, 1, 11000.0f }, { 22050.0, 0, 10000.0f }, { 24000.0, 1, 11000.0f },
+        { 22000.0, 1, 10978.0f }, { 16000.0, 0, 7984.0f },  { 16000.0, 2, 7000.0f },
+        { 8000.0, 3, 3992.0f },   { 8000.0, 4, 3992.0f },   { 44100.0, 1, 11000.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, wave " << c.wave);
+        Drive drive;
+        drive.prepare (makeSpec (c.rate));
+        drive.wave = c.wave == 0 ? 1 : 0; // wave 0 gets its own cutoff only through a change
+        std::vector<float> left (blockSize), right (blockSize);
+        processBlock (drive, left.data(), right.data(), blockSize);
+        drive.wave = c.wave;
+        processBlock (drive, left.data(), right.data(), blockSize);
+        EXPECT_EQ (drive.getToneCutoff(), c.cutoff);
+
+        // A new rate moves the wave's own cutoff afresh.
+        drive.prepare (makeSpec (48000.0));
+        EXPECT_EQ (drive.getToneCutoff(), Drive::getWaves()[(size_t) c.wave].toneCutoff);
+    }
+}
+
 TEST (GrainTest, LoudInputStaysFiniteThroughEveryWaveAndCrossfade)
 {
     // 1e6 overflows every series to infinity; the curves, the crossfade's end and the blend must stay finite.

@@ -1,7 +1,9 @@
 // A sequence of host operations on one processor (see OperationScript.h): prepares at random rates, sizes and
 // layouts, parameter changes, blocks of random length (also longer than prepared) with random, loud, denormal,
-// NaN and infinite samples, releases and state round trips. Properties: no crash, no sanitizer report, and
-// finite output within the chain bound while every input since the last prepare was finite.
+// NaN and infinite samples, releases and state round trips. Properties: no crash, no sanitizer report, and,
+// while the processor is prepared to process, finite output within the chain bound of the input since the last
+// prepare, any NaN or infinite sample in it counting as silence. Unprepared (no prepare yet, or a maximum block
+// of 0) it passes blocks on untouched, as the host gave them.
 
 #include "FuzzSupport.h"
 #include "OperationScript.h"
@@ -38,6 +40,17 @@ void fill (juce::AudioBuffer<float>& buffer, int kind, std::uint32_t seed)
         }
     }
 }
+
+/** Largest magnitude among the finite samples. */
+float finitePeak (const juce::AudioBuffer<float>& buffer)
+{
+    float peak = 0.0f;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (std::isfinite (buffer.getSample (ch, i)))
+                peak = std::max (peak, std::abs (buffer.getSample (ch, i)));
+    return peak;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
@@ -50,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     juce::MidiBuffer midi;
 
     int layoutChannels = 2;
-    bool allInputFinite = true; // since the last prepare, which restarts every unit's state
-    float inputPeak = 0.0f;
+    bool processing = false;
+    float inputPeak = 0.0f; // since the last prepare, which restarts every unit's state
     std::int64_t samplesProcessed = 0;
 
     for (int n = 0; n < maxOperations && ! script.atEnd() && samplesProcessed < maxSamplesPerInput; ++n)
@@ -69,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
                 layoutChannels = std::max (layout[0], layout[1]);
                 processor.prepareToPlay (rate, maxBlock);
-                allInputFinite = true;
+                processing = maxBlock > 0;
                 inputPeak = 0.0f;
                 break;
             }
@@ -90,15 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                 auto block = ProcessorDriver::view (storage, channels, length);
                 fill (block, kind, script.read (4));
 
-                const float peakIn = ProcessorDriver::peakOrInfinity (block);
-                allInputFinite = allInputFinite && std::isfinite (peakIn);
-                inputPeak = std::max (inputPeak, allInputFinite ? peakIn : 0.0f);
+                inputPeak = std::max (inputPeak, finitePeak (block));
 
                 processor.processBlock (block, midi);
                 samplesProcessed += length;
 
-                if (allInputFinite && ! (ProcessorDriver::peakOrInfinity (block) <= ProcessorDriver::outputBound (inputPeak)))
-                    FuzzSupport::fail ("finite input gave output that is not finite or beyond the chain bound");
+                if (processing && ! (ProcessorDriver::peakOrInfinity (block) <= ProcessorDriver::outputBound (inputPeak)))
+                    FuzzSupport::fail ("output not finite or beyond the chain bound of the finite input");
                 break;
             }
 
