@@ -30,10 +30,15 @@ XYPad::XYPadHandle::XYPadHandle (XYPad& pad, juce::RangedAudioParameter* frequen
 
 void XYPad::XYPadHandle::onHandleParameterChanged()
 {
+    updatePosition();
+    owner.repaint();
+}
+
+void XYPad::XYPadHandle::updatePosition()
+{
     const auto w = (float) owner.getWidth();
     const auto h = (float) owner.getHeight();
     position = { freqParameter->getValue() * w, h - gainParameter->getValue() * h };
-    owner.repaint();
 }
 
 //==============================================================================
@@ -177,9 +182,11 @@ void XYPad::mouseDoubleClick (const juce::MouseEvent& e)
 
 void XYPad::resized()
 {
-    // Re-announcing the current values makes every handle recompute its place for the new size.
+    // Placed here at once: re-announced values reach the handles' attachments only later when the pad
+    // is laid out off the message thread (as a Linux VST3 host builds the editor).
     for (auto& handle : handles)
     {
+        handle->updatePosition();
         handle->freqParameter->sendValueChangedMessageToListeners (handle->freqParameter->getValue());
         handle->gainParameter->sendValueChangedMessageToListeners (handle->gainParameter->getValue());
     }

@@ -28,6 +28,9 @@ public:
         std::unique_ptr<juce::ParameterAttachment> gainParameterAttachment;
         std::function<void (float)> callback;
 
+        /** Places the handle from its parameters' current values at the pad's current size. */
+        void updatePosition();
+
     private:
         void onHandleParameterChanged();
 
