@@ -523,6 +523,9 @@ void OmbriveProcessorEditor::updateDelayKnobForSync()
         delayLabel.setText ("DELAY", juce::dontSendNotification);
     }
 
+    // A new range constrains the knob's value (in sync mode to one of the 14 positions); the knob then
+    // shows "Delay" again, which the mode switch never writes.
+    parameterDisplay::show (delayKnob, *processorRef.apvts.getParameter ("Delay"));
     delayKnob.setTextValueSuffix (sync ? "" : " ms");
     delayKnob.updateText();
 
