@@ -221,9 +221,12 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
 
     setResizable (true, false);
     getConstrainer()->setFixedAspectRatio (1.5);
-    setSize (processorRef.editorWidth, processorRef.editorHeight);
-    // Also passes the stored size through the constrainer, correcting one outside the limits or off the ratio.
-    setResizeLimits (450, 300, 1800, 1200);
+    // The first layout runs at this size: kept within the limits, so no layout ever sees a size the window
+    // cannot have (a huge one would overflow the delay picture's image).
+    setSize (juce::jlimit (minimumWidth, maximumWidth, processorRef.editorWidth),
+             juce::jlimit (minimumHeight, maximumHeight, processorRef.editorHeight));
+    // Also passes the size through the constrainer, correcting one off the ratio.
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
 
     processorRef.setAnalyserEnabled (true);
 
