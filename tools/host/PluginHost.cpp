@@ -94,7 +94,13 @@ bool PluginHost::loadPresetFile (juce::AudioPluginInstance& plugin, const juce::
     if (! file.existsAsFile() || ! file.loadFileAsData (data) || data.getSize() == 0)
         return false;
 
-    plugin.setStateInformation (data.getData(), (int) data.getSize());
+    // A preset file holds the plug-in's own state. The hosted VST3 instance takes its state in the framework
+    // host's wrapper, whose component part is what the plug-in itself reads; raw bytes it ignores.
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (data.toBase64Encoding());
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary (state, wrapped);
+    plugin.setStateInformation (wrapped.getData(), (int) wrapped.getSize());
     return true;
 }
 
