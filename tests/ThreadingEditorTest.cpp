@@ -112,6 +112,7 @@ TEST (ThreadingEditor, BuiltOffTheMessageThreadEveryControlShowsItsParameterAtOn
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50); // the attachments' own first updates
     EXPECT_EQ (controlsNotShowingTheirParameters (*e, processor).joinIntoString ("; "), "");
     EXPECT_EQ (testing_helpers::parameterValues (processor), before) << "opening the editor writes no parameter";
+    processor.editorBeingDeleted (editor.get());
     editor.reset();
 }
 
