@@ -48,13 +48,13 @@ std::function<juce::String (double)> makeSyncDelayText (const juce::Normalisable
 
 int nearestSyncDivision (double intervalMs, double bpm)
 {
-    const auto msPerBeat = 60000.0 / std::max (bpm, 20.0);
     double best = 1e9;
     int chosen = 0;
 
     for (int j = 0; j < (int) syncDivisions.size(); ++j)
     {
-        const auto distance = std::abs (std::log (msPerBeat * syncDivisions[(size_t) j].beats / intervalMs));
+        // The lengths the processor plays, by its own tempo rule (a tempo that is not a number counts as 20 BPM).
+        const auto distance = std::abs (std::log (syncDelayMs (j, bpm) / intervalMs));
         if (distance < best)
         {
             best = distance;

@@ -20,7 +20,7 @@ juce::NormalisableRange<double> makeMsRange (const juce::NormalisableRange<float
 /** The division label the knob shows for a delay time in sync mode. */
 std::function<juce::String (double)> makeSyncDelayText (const juce::NormalisableRange<float>& delayRange);
 
-/** The syncDivisions row whose length at bpm (floored at 20) lies nearest an interval, on a log scale;
-    the earlier row wins a tie. */
+/** The syncDivisions row whose length at bpm, as the processor plays it, lies nearest an interval on a
+    log scale; the earlier row wins a tie. */
 int nearestSyncDivision (double intervalMs, double bpm);
 } // namespace delayKnobMode

@@ -2,22 +2,29 @@
 
 #include "DelayKnob.h"
 #include "Palette.h"
+#include "ParameterDisplay.h"
 #include "PresetBrowser.h"
 
 #include <BinaryData.h>
 
 namespace
 {
+// Each control shows its parameter's value as soon as it is attached, on whichever thread the host builds
+// the editor, so everything the constructor derives from the controls starts from the parameters.
 std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
     attachSlider (juce::AudioProcessorValueTreeState& state, const char* parameterID, juce::Slider& slider)
 {
-    return std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterID, slider);
+    auto attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterID, slider);
+    parameterDisplay::show (slider, *state.getParameter (parameterID));
+    return attachment;
 }
 
 std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>
     attachButton (juce::AudioProcessorValueTreeState& state, const char* parameterID, juce::Button& button)
 {
-    return std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, parameterID, button);
+    auto attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, parameterID, button);
+    parameterDisplay::show (button, *state.getParameter (parameterID));
+    return attachment;
 }
 
 std::vector<XYPad::ParameterPair> bandHandleParameters (juce::AudioProcessorValueTreeState& state)
@@ -214,9 +221,12 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
 
     setResizable (true, false);
     getConstrainer()->setFixedAspectRatio (1.5);
-    setSize (processorRef.editorWidth, processorRef.editorHeight);
-    // Also passes the stored size through the constrainer, correcting one outside the limits or off the ratio.
-    setResizeLimits (450, 300, 1800, 1200);
+    // The first layout runs at this size: kept within the limits, so no layout ever sees a size the window
+    // cannot have (a huge one would overflow the delay picture's image).
+    setSize (juce::jlimit (minimumWidth, maximumWidth, processorRef.editorWidth),
+             juce::jlimit (minimumHeight, maximumHeight, processorRef.editorHeight));
+    // Also passes the size through the constrainer, correcting one off the ratio.
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
 
     processorRef.setAnalyserEnabled (true);
 
@@ -516,6 +526,9 @@ void OmbriveProcessorEditor::updateDelayKnobForSync()
         delayLabel.setText ("DELAY", juce::dontSendNotification);
     }
 
+    // A new range constrains the knob's value (in sync mode to one of the 14 positions); the knob then
+    // shows "Delay" again, which the mode switch never writes.
+    parameterDisplay::show (delayKnob, *processorRef.apvts.getParameter ("Delay"));
     delayKnob.setTextValueSuffix (sync ? "" : " ms");
     delayKnob.updateText();
 
@@ -685,7 +698,11 @@ void OmbriveProcessorEditor::onNoiseTypeChanged()
 void OmbriveProcessorEditor::onDriveTypeChanged()
 {
     static const char* const texts[] = { "DRIVE", "SOFT", "TUBE", "TAPE", "FUZZ" };
-    auto wave = (int) driveTypeSlider.getValue();
+    // The wave goes to the audio thread, so it comes from the parameter itself, never from a slider that
+    // may still wait for its attachment's update. (The raw value is not current yet while the parameter's
+    // listeners run.)
+    const auto& driveType = *processorRef.apvts.getParameter ("DriveType");
+    auto wave = (int) driveType.convertFrom0to1 (driveType.getValue());
 
     if (wave > 4)
         wave = 0;

@@ -49,6 +49,8 @@ public:
 
     BackgroundAreas backgroundAreas() const;
 
+    static constexpr int minimumWidth = 450, minimumHeight = 300, maximumWidth = 1800, maximumHeight = 1200;
+
     void sliderValueChanged (juce::Slider*) override {}
     void timerCallback() override {}
 

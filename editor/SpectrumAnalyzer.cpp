@@ -40,6 +40,10 @@ void SpectrumAnalyzer::timerCallback()
 
     if (rebuildCountdown <= 0)
     {
+        // A new sample rate moves every bin's frequency, as a new width moves its column.
+        if (binGroupsSampleRate != processor.spec.sampleRate)
+            rebuildBinGroups();
+
         processAnalyserBlocks();
         processor.analyserHasNewData.exchange (false);
         repaint();
@@ -54,7 +58,8 @@ void SpectrumAnalyzer::timerCallback()
 void SpectrumAnalyzer::rebuildBinGroups()
 {
     const auto scale = (float) getWidth() / 10.0f;
-    const auto sampleRate = (float) processor.spec.sampleRate;
+    binGroupsSampleRate = processor.spec.sampleRate;
+    const auto sampleRate = (float) binGroupsSampleRate;
     const auto ln2 = std::log (2.0f);
 
     numBinGroups = 0;

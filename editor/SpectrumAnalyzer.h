@@ -48,6 +48,7 @@ public:
     juce::PathStrokeType glowStroke { 10.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt };
     juce::CriticalSection lock;
     int numBinGroups = 0;
+    double binGroupsSampleRate = 0.0; // the rate the groups were built for
     std::vector<BinGroup> binGroups;
     std::vector<float> smoothedLevels;
 

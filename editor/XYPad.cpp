@@ -30,10 +30,15 @@ XYPad::XYPadHandle::XYPadHandle (XYPad& pad, juce::RangedAudioParameter* frequen
 
 void XYPad::XYPadHandle::onHandleParameterChanged()
 {
+    updatePosition();
+    owner.repaint();
+}
+
+void XYPad::XYPadHandle::updatePosition()
+{
     const auto w = (float) owner.getWidth();
     const auto h = (float) owner.getHeight();
     position = { freqParameter->getValue() * w, h - gainParameter->getValue() * h };
-    owner.repaint();
 }
 
 //==============================================================================
@@ -45,7 +50,11 @@ XYPad::XYPad (const std::vector<ParameterPair>& bandParameters)
     setPaintingIsUnclipped (true);
 }
 
-XYPad::~XYPad() = default;
+XYPad::~XYPad()
+{
+    // Closed mid-drag: the host still hears the end of what it was told began.
+    endOpenGestures();
+}
 
 void XYPad::addCutHandle (juce::RangedAudioParameter* parameter)
 {
@@ -75,8 +84,27 @@ CutHandle* XYPad::cutHandleAt (juce::Point<float> point) const
     return nullptr;
 }
 
+void XYPad::endOpenGestures()
+{
+    if (activeCutHandle != nullptr)
+    {
+        activeCutHandle->parameter->endChangeGesture();
+        activeCutHandle = nullptr;
+        repaint();
+    }
+
+    if (std::exchange (bandGestureOpen, false))
+    {
+        activeHandle->freqParameter->endChangeGesture();
+        activeHandle->gainParameter->endChangeGesture();
+    }
+}
+
 void XYPad::mouseDown (const juce::MouseEvent& e)
 {
+    // A second finger may press before the first lifts: its gestures end here, once.
+    endOpenGestures();
+
     if (auto* cut = cutHandleAt (e.position))
     {
         activeCutHandle = cut;
@@ -97,6 +125,7 @@ void XYPad::mouseDown (const juce::MouseEvent& e)
         activeHandle = &handle;
         handle.freqParameter->beginChangeGesture();
         handle.gainParameter->beginChangeGesture();
+        bandGestureOpen = true;
         repaint();
         selectedPosition = handle.position;
         selectedBand = (int) i;
@@ -111,6 +140,14 @@ void XYPad::mouseDown (const juce::MouseEvent& e)
             onBandSelected (selectedBand);
 
         return;
+    }
+
+    // Touch and pen send no move between presses, so a press on empty space is what ends the
+    // highlight: the next drag must not move the band pressed before.
+    if (activeHandle != nullptr)
+    {
+        activeHandle = nullptr;
+        repaint();
     }
 }
 
@@ -130,7 +167,7 @@ void XYPad::mouseDrag (const juce::MouseEvent& e)
         writeNormalised (parameter, (double) range.convertTo0to1 (frequency));
         repaint();
     }
-    else if (activeHandle != nullptr)
+    else if (bandGestureOpen)
     {
         writeNormalised (*activeHandle->freqParameter, px / w);
         writeNormalised (*activeHandle->gainParameter, 1.0 - py / h);
@@ -141,17 +178,8 @@ void XYPad::mouseDrag (const juce::MouseEvent& e)
 
 void XYPad::mouseUp (const juce::MouseEvent&)
 {
-    if (activeCutHandle != nullptr)
-    {
-        activeCutHandle->parameter->endChangeGesture();
-        activeCutHandle = nullptr;
-        repaint();
-    }
-    else if (activeHandle != nullptr)
-    {
-        activeHandle->freqParameter->endChangeGesture();
-        activeHandle->gainParameter->endChangeGesture();
-    }
+    // The band handle stays active (and highlighted) after its gestures end.
+    endOpenGestures();
 }
 
 void XYPad::mouseMove (const juce::MouseEvent&)
@@ -177,9 +205,11 @@ void XYPad::mouseDoubleClick (const juce::MouseEvent& e)
 
 void XYPad::resized()
 {
-    // Re-announcing the current values makes every handle recompute its place for the new size.
+    // Placed here at once: re-announced values reach the handles' attachments only later when the pad
+    // is laid out off the message thread (as a Linux VST3 host builds the editor).
     for (auto& handle : handles)
     {
+        handle->updatePosition();
         handle->freqParameter->sendValueChangedMessageToListeners (handle->freqParameter->getValue());
         handle->gainParameter->sendValueChangedMessageToListeners (handle->gainParameter->getValue());
     }

@@ -28,6 +28,9 @@ public:
         std::unique_ptr<juce::ParameterAttachment> gainParameterAttachment;
         std::function<void (float)> callback;
 
+        /** Places the handle from its parameters' current values at the pad's current size. */
+        void updatePosition();
+
     private:
         void onHandleParameterChanged();
 
@@ -60,6 +63,8 @@ public:
     int selectedBand = 0;
     std::vector<std::unique_ptr<XYPadHandle>> handles;
     XYPadHandle* activeHandle = nullptr;
+    // True from a press on a band handle to its release: the active handle outlives its gestures.
+    bool bandGestureOpen = false;
     juce::Path handlesPath;
     std::vector<juce::Point<float>> positions;
     juce::Point<float> selectedPosition;
@@ -68,6 +73,7 @@ public:
 
 private:
     CutHandle* cutHandleAt (juce::Point<float> point) const;
+    void endOpenGestures();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XYPad)
 };

@@ -127,6 +127,25 @@ TEST_F (DelayKnobEditorTest, ModesFollowSyncFromTheHost)
     EXPECT_NEAR (editor.delayKnob.valueToProportionOfLength (350.0), 0.5, 1e-6);
 }
 
+// A new range constrains the knob's value: in sync mode 500 ms becomes the "1/4T" position, 444.5 ms.
+TEST_F (DelayKnobEditorTest, AfterARangeChangeTheKnobShowsDelayWithoutWritingIt)
+{
+    set ("Sync", 0.0f);
+    set ("Delay", 500.0f);
+    set ("Sync", 1.0f);
+    EXPECT_EQ (knobText(), "1/4T");
+    set ("Sync", 0.0f);
+    EXPECT_NEAR (editor.delayKnob.getValue(), 500.0, 0.05);
+    EXPECT_EQ (knobText(), "500 ms");
+
+    // The host automates "Delay" while SYNC is on: the knob snaps, the parameter keeps 1000 ms.
+    set ("Sync", 1.0f);
+    set ("Delay", 1000.0f);
+    set ("Sync", 0.0f);
+    EXPECT_EQ (knobText(), "1000 ms");
+    EXPECT_FLOAT_EQ (testing_helpers::raw (processor, "Delay"), 1000.0f);
+}
+
 TEST_F (DelayKnobEditorTest, DoubleClicks)
 {
     // DRIVE cycles the curve from the processor's wave: 4 wraps to 0.

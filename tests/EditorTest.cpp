@@ -51,7 +51,9 @@ TEST (Editor, SizeIsRememberedByTheProcessor)
 
 TEST (Editor, StoredSizeOutsideTheRulesIsCorrected)
 {
-    const juce::Point<int> stored[] = { { 2000, 1000 }, { 300, 300 }, { 100, 50 }, { 5000, 5000 }, { 1000, 500 }, { 900, 900 } };
+    // 100000 x 100000 laid out as it stands would overflow the delay picture's image size.
+    const juce::Point<int> stored[] = { { 2000, 1000 }, { 300, 300 }, { 100, 50 }, { 5000, 5000 }, { 1000, 500 },
+                                        { 900, 900 }, { 100000, 100000 }, { -5, 0 } };
 
     for (const auto s : stored)
     {

@@ -167,3 +167,24 @@ TEST_F (SpectrumAnalyzerTest, ATickEndsWhileAudioRunsFasterThanRealTime)
 
     EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (took).count(), 2000);
 }
+
+TEST_F (SpectrumAnalyzerTest, BinGroupsFollowASampleRateChange)
+{
+    const auto columnOfBin = [this] (int bin)
+    {
+        for (int i = 0; i < analyzer.numBinGroups; ++i)
+            if (analyzer.binGroups[(size_t) i].lastBin >= bin)
+                return analyzer.binGroups[(size_t) i].x;
+        return -1;
+    };
+
+    push ([] (int) { return 0.0f; }, 512);
+    tick (5);
+    EXPECT_EQ (columnOfBin (100), 518); // 1076.7 Hz at 44.1 kHz
+
+    // No resize: the next tick with data regroups for the new rate, where bin 100 is 2343.75 Hz.
+    testing_helpers::prepareStereo (processor, 96000.0, 512);
+    push ([] (int) { return 0.0f; }, 512);
+    tick();
+    EXPECT_EQ (columnOfBin (100), 619);
+}

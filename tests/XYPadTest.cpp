@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 using testing_helpers::raw;
 using testing_helpers::setParameter;
 
@@ -17,14 +20,28 @@ juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> position, in
              now, position, now, clicks, false };
 }
 
-/** Counts the host's gesture notifications. */
+/** Counts the host's gesture notifications, and per parameter the gestures still open. */
 struct GestureCounter : juce::AudioProcessorListener
 {
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
-    int begins = 0, ends = 0, changes = 0;
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        ++begins;
+        ++open[index];
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        ++ends;
+        if (--open[index] < 0)
+            ++endsNeverBegun;
+    }
+    bool allClosed() const
+    {
+        return std::all_of (open.begin(), open.end(), [] (const auto& entry) { return entry.second == 0; });
+    }
+    int begins = 0, ends = 0, changes = 0, endsNeverBegun = 0;
+    std::map<int, int> open;
 };
 
 float log2Position (float frequency) { return std::log2 (frequency / 20.0f) / 10.0f; }
@@ -282,4 +299,46 @@ TEST_F (XYPadTest, PaintsDotsRingsAndTheActiveHighlight)
     pad.mouseMove (mouseEvent (pad, band2));
     image = render();
     EXPECT_EQ (image.getPixelAt (260, 60).getAlpha(), 0);
+}
+
+// Touch and pen send no moves between presses, so nothing but the presses themselves ends the last one.
+TEST_F (XYPadTest, EveryPressActsOnWhatIsUnderItAndEndsItsGesturesOnce)
+{
+    setParameter (processor, "Peak1Freq", 100.0f);
+    setParameter (processor, "Peak2Freq", 2000.0f);
+    const auto band1 = pad.handles[0]->position;
+    const auto band2 = pad.handles[1]->position;
+    const juce::Point<float> empty { 400.0f, 30.0f };
+    gestures = {};
+
+    // A tap on band 1, then a drag that starts on empty space.
+    press (band1);
+    drag (empty, { 450.0f, 20.0f });
+    EXPECT_NEAR (raw (processor, "Peak1Freq"), 100.0f, 0.01f);
+    EXPECT_NEAR (raw (processor, "Peak1Gain"), 0.0f, 0.01f);
+    EXPECT_EQ (pad.activeHandle, nullptr);
+    pad.mouseDoubleClick (mouseEvent (pad, empty, 2));
+    EXPECT_NEAR (raw (processor, "Peak1Gain"), 0.0f, 0.01f);
+
+    // A second finger on band 2 before the first lifts from band 1; then both lift.
+    setParameter (processor, "Peak1Gain", 5.0f);
+    pad.mouseDown (mouseEvent (pad, pad.handles[0]->position));
+    pad.mouseDown (mouseEvent (pad, band2));
+    pad.mouseDrag (mouseEvent (pad, band2 + juce::Point<float> (0.0f, 12.0f)));
+    pad.mouseUp (mouseEvent (pad, band2));
+    pad.mouseUp (mouseEvent (pad, pad.handles[0]->position));
+    EXPECT_NEAR (raw (processor, "Peak1Gain"), 5.0f, 0.01f);
+    EXPECT_EQ (pad.selectedBand, 1);
+
+    // A cut handle pressed, and the pad closed before it is released.
+    {
+        XYPad closing { bandPairs() };
+        closing.addCutHandle (param ("LowCut"));
+        closing.setSize (500, 240);
+        closing.mouseDown (mouseEvent (closing, closing.getCutHandlePosition (*closing.cutHandles[0])));
+    }
+
+    EXPECT_EQ (gestures.endsNeverBegun, 0);
+    EXPECT_TRUE (gestures.allClosed());
+    EXPECT_EQ (gestures.begins, 7);
 }

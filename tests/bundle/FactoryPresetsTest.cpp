@@ -19,11 +19,33 @@ TEST (FactoryPresetsBundleTest, BundleHoldsEveryPresetAndEachLoads)
     ASSERT_NE (plugin, nullptr) << error;
     const auto input = PluginHost::generate ("clicks", 48000.0, 2, 1.0);
 
+    // Every preset sets these two; their hosted values show that the load reached the plug-in.
+    const struct
+    {
+        const char* id;
+        const char* name;
+        float maximum;
+    } checked[] = { { "Mix", "MIX", 100.0f }, { "Feedback", "FEEDBACK", 120.0f } };
+
     for (const auto& text : texts)
     {
         const auto preset = installed.getChildFile (text.getFileNameWithoutExtension() + ".obv");
         ASSERT_TRUE (preset.existsAsFile()) << preset.getFullPathName();
         ASSERT_TRUE (PluginHost::loadPresetFile (*plugin, preset));
+
+        juce::StringArray lines;
+        lines.addLines (text.loadFileAsString());
+        for (const auto& c : checked)
+        {
+            for (const auto& line : lines)
+            {
+                if (line.upToFirstOccurrenceOf ("=", false, false).trim() != c.id)
+                    continue;
+                EXPECT_NEAR (PluginHost::findParameter (*plugin, c.name)->getValue() * c.maximum,
+                             line.fromFirstOccurrenceOf ("=", false, false).getFloatValue(), 0.01f)
+                    << text.getFileName() << " " << c.id;
+            }
+        }
 
         const auto output = PluginHost::render (*plugin, input, 48000.0, 512);
         for (int ch = 0; ch < output.getNumChannels(); ++ch)

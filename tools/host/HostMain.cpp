@@ -10,14 +10,15 @@ void printUsage()
                  "       OmbriveHost render --out FILE.wav [--in FILE | --signal impulse|clicks|sine|noise|silence]\n"
                  "                   [--seconds S] [--rate HZ] [--block N] [--channels 1|2] [--preset FILE.obv]\n"
                  "                   [--set NAME=TEXT]... [--bundle PATH]\n"
-                 "       OmbriveHost editor [--seconds S] [--size WxH] [--bundle PATH]\n"
+                 "       OmbriveHost editor [--seconds S] [--size WxH] [--signal noise|silence|...] [--preset FILE.obv]\n"
+                 "                   [--set NAME=TEXT]... [--bundle PATH]\n"
                  "       OmbriveHost bench [--seconds S] [--preset FILE.obv] [--set NAME=TEXT]... [--automate]\n"
                  "                   [--bundle PATH]\n";
 }
 
 struct Options
 {
-    juce::String command, bundle { OMBRIVE_DEFAULT_BUNDLE }, out, in, signal { "clicks" }, preset, size;
+    juce::String command, bundle { OMBRIVE_DEFAULT_BUNDLE }, out, in, signal, preset, size;
     double seconds = 4.0, rate = 48000.0;
     int block = 512, channels = 2;
     bool automate = false;
@@ -110,7 +111,7 @@ int run (const Options& o)
         }
         else
         {
-            input = PluginHost::generate (o.signal, rate, o.channels, o.seconds);
+            input = PluginHost::generate (o.signal.isEmpty() ? "clicks" : o.signal, rate, o.channels, o.seconds);
         }
 
         const auto output = PluginHost::render (*plugin, input, rate, o.block);
@@ -130,7 +131,7 @@ int run (const Options& o)
         if (o.size.isNotEmpty())
             resizeTo.setSize (o.size.upToFirstOccurrenceOf ("x", false, true).getIntValue(),
                               o.size.fromFirstOccurrenceOf ("x", false, true).getIntValue());
-        if (! PluginHost::showEditor (*plugin, o.seconds, resizeTo, error))
+        if (! PluginHost::showEditor (*plugin, o.seconds, resizeTo, o.signal.isEmpty() ? "noise" : o.signal, error))
         {
             std::cerr << error << "\n";
             return 1;

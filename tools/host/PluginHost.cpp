@@ -94,7 +94,13 @@ bool PluginHost::loadPresetFile (juce::AudioPluginInstance& plugin, const juce::
     if (! file.existsAsFile() || ! file.loadFileAsData (data) || data.getSize() == 0)
         return false;
 
-    plugin.setStateInformation (data.getData(), (int) data.getSize());
+    // A preset file holds the plug-in's own state. The hosted VST3 instance takes its state in the framework
+    // host's wrapper, whose component part is what the plug-in itself reads; raw bytes it ignores.
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (data.toBase64Encoding());
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary (state, wrapped);
+    plugin.setStateInformation (wrapped.getData(), (int) wrapped.getSize());
     return true;
 }
 
@@ -198,12 +204,15 @@ namespace
 class PacedAudioThread : public juce::Thread
 {
 public:
-    explicit PacedAudioThread (juce::AudioPluginInstance& p) : juce::Thread ("audio"), plugin (p) {}
+    PacedAudioThread (juce::AudioPluginInstance& p, const juce::String& signalKind)
+        : juce::Thread ("audio"), plugin (p), signal (signalKind)
+    {
+    }
 
     void run() override
     {
         constexpr int blockSize = 512;
-        auto input = PluginHost::generate ("noise", 48000.0, 2, 1.0);
+        auto input = PluginHost::generate (signal, 48000.0, 2, 1.0);
         juce::AudioBuffer<float> block (2, blockSize);
         juce::MidiBuffer midi;
         int offset = 0;
@@ -227,14 +236,15 @@ public:
 
 private:
     juce::AudioPluginInstance& plugin;
+    juce::String signal;
 };
 } // namespace
 
 bool PluginHost::showEditor (juce::AudioPluginInstance& plugin, double seconds, juce::Rectangle<int> resizeTo,
-                             juce::String& error)
+                             const juce::String& signal, juce::String& error)
 {
     prepareFor (plugin, 2, 48000.0, 512);
-    PacedAudioThread audio (plugin);
+    PacedAudioThread audio (plugin, signal);
     audio.startThread();
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
@@ -256,8 +266,10 @@ bool PluginHost::showEditor (juce::AudioPluginInstance& plugin, double seconds, 
 
         auto* mm = juce::MessageManager::getInstance();
         mm->runDispatchLoopUntil (300);
+        const auto place = editor->getScreenPosition();
         std::cout << "window 0x" << juce::String::toHexString ((juce::pointer_sized_int) window.getWindowHandle())
-                  << " " << editor->getWidth() << "x" << editor->getHeight() << std::endl;
+                  << " " << editor->getWidth() << "x" << editor->getHeight() << " at " << place.x << "," << place.y
+                  << std::endl;
 
         const int halfway = (int) (seconds * 500.0);
         mm->runDispatchLoopUntil (std::max (1, halfway - 300));

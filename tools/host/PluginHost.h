@@ -43,13 +43,13 @@ public:
         double medianBlockUs = 0, p99BlockUs = 0, maxBlockUs = 0;
     };
 
-    /** A fixed workload at 48 kHz stereo in 512-sample blocks; automate moves every parameter each block. */
-    /** Opens the plug-in's editor in a desktop window while an audio thread processes noise in real time;
-        resizes it to resizeTo halfway (when not empty) and closes it after the given seconds.
-        Prints the window's X11 id to standard output once it is showing. */
+    /** Opens the plug-in's editor in a desktop window while an audio thread processes a test signal (see
+        generate) in real time; resizes it to resizeTo halfway (when not empty) and closes it after the given
+        seconds. Prints the window's X11 id and the editor's place on the screen once it is showing. */
     static bool showEditor (juce::AudioPluginInstance& plugin, double seconds, juce::Rectangle<int> resizeTo,
-                            juce::String& error);
+                            const juce::String& signal, juce::String& error);
 
+    /** A fixed workload at 48 kHz stereo in 512-sample blocks; automate moves every parameter each block. */
     static BenchResult bench (juce::AudioPluginInstance& plugin, double seconds, bool automate);
     static juce::String formatBench (const juce::String& label, const BenchResult& r);
 };
