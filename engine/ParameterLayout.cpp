@@ -52,7 +52,8 @@ int syncIndexForNormalisedDelay (double normalisedDelay) noexcept
 double syncDelayMs (int index, double bpm) noexcept
 {
     const auto& division = syncDivisions[(size_t) juce::jlimit (0, (int) syncDivisions.size() - 1, index)];
-    return division.beats * 60000.0 / (bpm > 20.0 ? bpm : 20.0);
+    // An infinite tempo is no tempo: it would shrink every division to nothing. Such tempos, and NaN, play at the floor.
+    return division.beats * 60000.0 / (bpm > 20.0 && std::isfinite (bpm) ? bpm : 20.0);
 }
 
 namespace eq

@@ -742,6 +742,9 @@ TEST (DelaySection, SyncIndexRoundsHalvesToEven)
     EXPECT_DOUBLE_EQ (syncDelayMs (8, 10.0), 3000.0);
     EXPECT_DOUBLE_EQ (syncDelayMs (13, 20.0), 12000.0);
     EXPECT_DOUBLE_EQ (syncDelayMs (0, std::nan ("")), 375.0);
+    // A host reporting an infinite tempo gave every division 0 ms.
+    EXPECT_DOUBLE_EQ (syncDelayMs (8, std::numeric_limits<double>::infinity()), 3000.0);
+    EXPECT_DOUBLE_EQ (syncDelayMs (8, -std::numeric_limits<double>::infinity()), 3000.0);
 }
 
 TEST (DelaySection, SyncFollowsTheHostTempo)

@@ -103,8 +103,9 @@ TEST_F (TapTempoTest, SyncPicksTheNearestDivision)
     testing_helpers::setParameter (processor, "Sync", 1.0f);
     for (const auto c : { Case { 120.0f, 500.0, 8 }, Case { 120.0f, 260.0, 5 }, Case { 120.0f, 700.0, 10 },
                           Case { 10.0f, 3000.0, 8 }, Case { 10.0f, 1500.0, 5 },
-                          // A tempo that is not a number plays as 20 BPM, so taps are matched as at 20 BPM.
-                          Case { std::numeric_limits<float>::quiet_NaN(), 3000.0, 8 } })
+                          // A tempo that is not a finite number plays as 20 BPM, so taps are matched as at 20 BPM.
+                          Case { std::numeric_limits<float>::quiet_NaN(), 3000.0, 8 },
+                          Case { std::numeric_limits<float>::infinity(), 3000.0, 8 } })
     {
         processor.hostBpm.store (c.bpm);
         editor.tapCount = 0;
