@@ -341,7 +341,9 @@ bool OmbriveProcessor::applyParameterState (const juce::ValueTree& tree)
     if (! tree.isValid() || ! tree.hasType (apvts.state.getType()))
         return false;
 
-    if ((int) tree.getProperty ("version", stateVersion) > stateVersion)
+    // Read as a number: an int conversion of a huge or non-finite double is undefined.
+    const auto version = (double) tree.getProperty ("version", stateVersion);
+    if (! std::isfinite (version) || version > stateVersion)
         return false;
 
     // A value that is not a finite number would reach the parameters unclamped.

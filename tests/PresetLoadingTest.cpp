@@ -1,3 +1,4 @@
+#include "CraftedStates.h"
 #include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
@@ -159,4 +160,21 @@ TEST (PresetLoadingTest, BrokenFilesLeaveTheStateUnchanged)
         EXPECT_EQ (load (p, c.file), "LOAD PRESET ERROR\n") << c.name;
         EXPECT_EQ (parameterValues (p), before) << c.name;
     }
+}
+
+// A preset travels between users: one this wide stalled the message thread for seconds in the framework's reader.
+TEST (PresetLoadingTest, AWideCraftedFileIsRefusedAtOnce)
+{
+    PresetFolder presets;
+    const auto bytes = CraftedStates::stream ({ { 37000, 0 } }, presetTree ({ { "Mix", 80.0 } }).getChild (0));
+    ASSERT_GT (bytes.getSize(), 620000u);
+    const auto file = presets.write ("01Wide.obv", bytes);
+
+    OmbriveProcessor p;
+    setNonDefaults (p);
+    const auto before = parameterValues (p);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ (load (p, file), "LOAD PRESET ERROR\n");
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 100.0);
+    EXPECT_EQ (parameterValues (p), before);
 }
