@@ -1,5 +1,6 @@
 #include "OmbriveProcessor.h"
 
+#include "PresetFile.h"
 #include "StateReader.h"
 #include "OmbriveProcessorEditor.h"
 
@@ -498,16 +499,10 @@ void OmbriveProcessor::pushAnalyserSamples (const juce::AudioBuffer<float>& bloc
 
 void OmbriveProcessor::loadPreset (juce::File file)
 {
-    juce::FileInputStream stream (file);
-    bool loaded = false;
-
-    if (stream.openedOk())
-    {
-        // Trailing bytes after the tree are ignored; never pull an arbitrary file into memory.
-        juce::MemoryBlock data;
-        stream.readIntoMemoryBlock (data, (ssize_t) maxPresetBytes);
-        loaded = applyParameterState (StateReader::read (data.getData(), data.getSize()));
-    }
+    // Trailing bytes after the tree are ignored; never pull an arbitrary file into memory.
+    juce::MemoryBlock data;
+    const bool loaded = PresetFile::read (file, maxPresetBytes, data)
+                        && applyParameterState (StateReader::read (data.getData(), data.getSize()));
 
     if (! loaded)
     {

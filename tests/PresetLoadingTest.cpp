@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testing_helpers;
 
@@ -176,5 +180,27 @@ TEST (PresetLoadingTest, AWideCraftedFileIsRefusedAtOnce)
     const auto start = juce::Time::getMillisecondCounterHiRes();
     EXPECT_EQ (load (p, file), "LOAD PRESET ERROR\n");
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 100.0);
+    EXPECT_EQ (parameterValues (p), before);
+}
+
+// A named pipe in the presets folder blocked the load's open until something wrote to it.
+TEST (PresetLoadingTest, ANamedPipeIsRefusedWithoutBlocking)
+{
+    PresetFolder presets;
+    const auto pipe = presets.folder.getChildFile ("x.obv");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    OmbriveProcessor p;
+    setNonDefaults (p);
+    const auto before = parameterValues (p);
+
+    auto printed = std::async (std::launch::async, [&] { return load (p, pipe); });
+    if (printed.wait_for (std::chrono::seconds (5)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "loading a named pipe blocks";
+        ::close (::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY)); // a writer lets the blocked open return
+    }
+
+    EXPECT_EQ (printed.get(), "LOAD PRESET ERROR\n");
     EXPECT_EQ (parameterValues (p), before);
 }
