@@ -20,5 +20,5 @@ public:
     static constexpr int maxProperties = 64;
     static constexpr int maxChildren = 4096;
     /** Tree types and property names in the whole stream, each of which the framework interns. */
-    static constexpr int maxNames = 16384;
+    static constexpr int maxNames = 8192;
 };

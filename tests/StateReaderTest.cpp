@@ -30,9 +30,9 @@ TEST (StateReader, RefusesTreesWiderOrDeeperThanTheCaps)
         { "4097 children", CraftedStates::stream ({ { 0, 4097 }, { 0, 0 } }), false },
         { "9 levels", CraftedStates::chain (9), true },
         { "10 levels", CraftedStates::chain (10), false },
-        // 1 + 381 x (1 + 42) = 16384 names: tree types count as names too.
-        { "16384 names", CraftedStates::stream ({ { 0, 381 }, { 42, 0 } }), true },
-        { "16385 names", CraftedStates::stream ({ { 1, 381 }, { 42, 0 } }), false },
+        // 1 + 63 + 127 x (1 + 63) = 8192 names: tree types count as names too.
+        { "8192 names", CraftedStates::stream ({ { 63, 127 }, { 63, 0 } }), true },
+        { "8193 names", CraftedStates::stream ({ { 64, 127 }, { 63, 0 } }), false },
         { "array of 4096", withArray (4096), true },
         { "array of 4097", withArray (4097), false },
     };
