@@ -16,7 +16,7 @@ int syncIndexOf (const juce::NormalisableRange<float>& range, double value)
 
 juce::String delayMsText (double value)
 {
-    return value < 100.0 ? juce::String (value, 1) : juce::String (value, 0);
+    return numberText (value, value < 100.0 ? 1 : 0);
 }
 
 juce::NormalisableRange<double> makeSyncRange (const juce::NormalisableRange<float>& delayRange)

@@ -1,5 +1,7 @@
 #include "PresetBrowser.h"
 
+#include "PresetFile.h"
+
 juce::File PresetBrowser::pluginModuleFile()
 {
     // Inside a plug-in this is the module's own file, which is what the bundle layout is found from.
@@ -33,8 +35,10 @@ juce::Array<juce::File> PresetBrowser::scan (const juce::File& moduleFile)
     if (folder == juce::File())
         return presets;
 
-    presets = folder.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false,
+    presets = folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false,
                                      "*.obv");
+    // A folder, pipe or device named like a preset cannot be loaded; a pipe would even block the load.
+    presets.removeIf ([] (const juce::File& entry) { return ! PresetFile::isRegular (entry); });
 
     // The framework's File order is case-sensitive on Linux; the list is ordered without regard to case.
     struct FullPathIgnoringCase

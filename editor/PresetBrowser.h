@@ -18,7 +18,7 @@ public:
     /** The first candidate that is a folder; a default File when there is none. */
     static juce::File findPresetFolder (const juce::File& moduleFile);
 
-    /** The "*.obv" entries of the preset folder (not its subfolders, no hidden ones), sorted by full path
+    /** The regular "*.obv" files of the preset folder (not its subfolders, no hidden ones), sorted by full path
         without regard to case. Empty when there is no folder. */
     static juce::Array<juce::File> scan (const juce::File& moduleFile);
 

@@ -1,5 +1,6 @@
 #include "OmbriveProcessor.h"
 
+#include "PresetFile.h"
 #include "StateReader.h"
 #include "OmbriveProcessorEditor.h"
 
@@ -357,7 +358,9 @@ bool OmbriveProcessor::applyParameterState (const juce::ValueTree& tree)
     if (! tree.isValid() || ! tree.hasType (apvts.state.getType()))
         return false;
 
-    if ((int) tree.getProperty ("version", stateVersion) > stateVersion)
+    // Read as a number: an int conversion of a huge or non-finite double is undefined.
+    const auto version = (double) tree.getProperty ("version", stateVersion);
+    if (! std::isfinite (version) || version > stateVersion)
         return false;
 
     // A value that is not a finite number would reach the parameters unclamped.
@@ -512,16 +515,10 @@ void OmbriveProcessor::pushAnalyserSamples (const juce::AudioBuffer<float>& bloc
 
 void OmbriveProcessor::loadPreset (juce::File file)
 {
-    juce::FileInputStream stream (file);
-    bool loaded = false;
-
-    if (stream.openedOk())
-    {
-        // Trailing bytes after the tree are ignored; never pull an arbitrary file into memory.
-        juce::MemoryBlock data;
-        stream.readIntoMemoryBlock (data, (ssize_t) maxPresetBytes);
-        loaded = applyParameterState (StateReader::read (data.getData(), data.getSize()));
-    }
+    // Trailing bytes after the tree are ignored; never pull an arbitrary file into memory.
+    juce::MemoryBlock data;
+    const bool loaded = PresetFile::read (file, maxPresetBytes, data)
+                        && applyParameterState (StateReader::read (data.getData(), data.getSize()));
 
     if (! loaded)
     {

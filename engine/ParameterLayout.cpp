@@ -1,7 +1,7 @@
 #include "OmbriveProcessor.h"
 
+#include <charconv>
 #include <cmath>
-#include <sstream>
 
 namespace
 {
@@ -9,23 +9,37 @@ constexpr int versionHint = 1;
 
 juce::String zeroText (float value, const juce::String& textForZero)
 {
-    return value == 0.0f ? textForZero : juce::String (value, 1);
+    return value == 0.0f ? textForZero : numberText (value, 1);
 }
 
 juce::String twoDecimals (float value, int)
 {
-    return juce::String (value, 2);
+    return numberText (value, 2);
 }
 
 juce::String frequencyText (float value, int)
 {
-    if (value < 100.0f)
-        return juce::String (value, 1);
+    // General format from 100 up, at most six significant digits: 800, 1234.57, 20000.
+    return numberText (value, value < 100.0f ? 1 : 0);
+}
 
-    // General format, at most six significant digits: 800, 1234.57, 20000.
-    std::ostringstream stream;
-    stream << value;
-    return stream.str();
+/** The framework's default text: as many decimals as the interval has, none for a whole-number interval,
+    cut to the length the host asks for. */
+juce::String defaultText (float value, int maximumLength, int decimals)
+{
+    const auto text = numberText (value, decimals);
+    return maximumLength > 0 ? text.substring (0, maximumLength) : text;
+}
+
+int decimalsOf (float interval)
+{
+    if (std::abs (interval - std::floor (interval)) == 0.0f)
+        return 0;
+
+    int decimals = 7;
+    for (auto v = std::abs (juce::roundToInt (interval * 1.0e7)); v % 10 == 0 && decimals > 0; v /= 10)
+        --decimals;
+    return decimals;
 }
 
 float parseFloat (const juce::String& text)
@@ -33,6 +47,14 @@ float parseFloat (const juce::String& text)
     return text.getFloatValue();
 }
 } // namespace
+
+juce::String numberText (double value, int decimals)
+{
+    char buffer[512];
+    const auto result = decimals > 0 ? std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::fixed, decimals)
+                                     : std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::general, 6);
+    return result.ec == std::errc() ? juce::String (buffer, (size_t) (result.ptr - buffer)) : juce::String();
+}
 
 float skewForCentre (float start, float end, float centre)
 {
@@ -114,8 +136,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout OmbriveProcessor::createPara
     auto addFloatParameter = [&params] (const char* id, const char* name, juce::NormalisableRange<float> range,
                                         float defaultValue)
     {
-        params.push_back (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, versionHint }, name,
-                                                                       range, defaultValue));
+        const int decimals = decimalsOf (range.interval);
+        params.push_back (std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID { id, versionHint }, name, range, defaultValue,
+            juce::AudioParameterFloatAttributes().withStringFromValueFunction (
+                [decimals] (float value, int maximumLength) { return defaultText (value, maximumLength, decimals); })));
     };
 
     auto addPercentParameter = [&params, &percentRange] (const char* id, const char* name, const char* textForZero)

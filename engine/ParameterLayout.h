@@ -51,5 +51,10 @@ std::unique_ptr<juce::RangedAudioParameter> makePrmFloat (const juce::String& id
                                                           const juce::String& label);
 } // namespace eq
 
+/** The value as juce::String (value, decimals) writes it in the classic locale: fixed point with that many
+    decimals, or the general format with six significant digits for 0. That constructor formats through a stream
+    that follows the global C++ locale a host may set ("1.234,57"), which no parser here reads back. */
+juce::String numberText (double value, int decimals);
+
 /** The skew that puts centre at the middle of the normalised travel of start..end, in float. */
 float skewForCentre (float start, float end, float centre);

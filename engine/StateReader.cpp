@@ -25,23 +25,19 @@ public:
         if (depth > StateReader::maxDepth)
             return false;
 
-        size_t typeLength = 0;
-        if (! string (typeLength) || typeLength == 0)
+        if (! name())
             return false;
 
         int numProps = 0;
-        if (! compressedInt (numProps) || numProps < 0 || (size_t) numProps > remaining())
+        if (! count (numProps, StateReader::maxProperties))
             return false;
 
         for (int i = 0; i < numProps; ++i)
-        {
-            size_t nameLength = 0;
-            if (! string (nameLength) || nameLength == 0 || ! var (depth + 1))
+            if (! name() || ! var (depth + 1))
                 return false;
-        }
 
         int numChildren = 0;
-        if (! compressedInt (numChildren) || numChildren < 0 || (size_t) numChildren > remaining())
+        if (! count (numChildren, StateReader::maxChildren))
             return false;
 
         for (int i = 0; i < numChildren; ++i)
@@ -91,6 +87,19 @@ private:
         return true;
     }
 
+    /** A count that fits both its cap and the bytes left. */
+    bool count (int& value, int cap)
+    {
+        return compressedInt (value) && value >= 0 && value <= cap && (size_t) value <= remaining();
+    }
+
+    /** A tree type or property name: not empty, and within the stream's budget of names. */
+    bool name()
+    {
+        size_t length = 0;
+        return string (length) && length > 0 && ++names <= StateReader::maxNames;
+    }
+
     bool string (size_t& length)
     {
         for (size_t i = pos; i < size; ++i)
@@ -130,10 +139,10 @@ private:
             case markerBoolFalse: return payload == 0;
             case markerArray:
             {
-                int count = 0;
-                if (! compressedInt (count) || count < 0 || (size_t) count > remaining())
+                int numElements = 0;
+                if (! count (numElements, StateReader::maxChildren))
                     return false;
-                for (int i = 0; i < count; ++i)
+                for (int i = 0; i < numElements; ++i)
                     if (! var (depth + 1))
                         return false;
                 return true;
@@ -147,6 +156,7 @@ private:
     const juce::uint8* data;
     size_t size;
     size_t pos = 0;
+    int names = 0;
 };
 } // namespace
 

@@ -21,9 +21,14 @@ TEST (DelayKnobTest, MillisecondText)
         const char* text;
     };
 
-    for (const auto c : { Case { 20.0, "20.0" }, Case { 99.94, "99.9" }, Case { 100.0, "100" }, Case { 350.0, "350" },
-                          Case { 688.3, "688.3" }, Case { 1234.5, "1234.5" }, Case { 3500.0, "3500" } })
-        EXPECT_EQ (delayKnobMode::delayMsText (c.value), juce::String (c.text)) << c.value;
+    // A host's comma-decimal global locale must not reach the text ("1.234,5").
+    for (const auto* locale : { "C", testing_helpers::commaDecimalLocale })
+    {
+        const testing_helpers::GlobalLocale global (locale);
+        for (const auto c : { Case { 20.0, "20.0" }, Case { 99.94, "99.9" }, Case { 100.0, "100" }, Case { 350.0, "350" },
+                              Case { 688.3, "688.3" }, Case { 1234.5, "1234.5" }, Case { 3500.0, "3500" } })
+            EXPECT_EQ (delayKnobMode::delayMsText (c.value), juce::String (c.text)) << locale << " " << c.value;
+    }
 }
 
 TEST (DelayKnobTest, SyncRangeHasFourteenPositionsWithTheirLabels)

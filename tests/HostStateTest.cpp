@@ -1,3 +1,4 @@
+#include "CraftedStates.h"
 #include "ProcessorFixture.h"
 #include "StateReader.h"
 
@@ -74,8 +75,8 @@ TEST (HostState, BadStatesChangeNothing)
     for (size_t i = 0; i < randomBytes.getSize(); ++i)
         randomBytes[i] = (char) random.nextInt (256);
 
-    auto newer = parametersWith ("Feedback", 10.0);
-    newer.setProperty ("version", OmbriveProcessor::stateVersion + 1, nullptr);
+    auto withVersion = [] (const juce::var& version)
+    { return treeBytes (parametersWith ("Feedback", 10.0).setProperty ("version", version, nullptr)); };
 
     // A child count far beyond the data would make the framework reserve gigabytes.
     const unsigned char hugeChildCount[] = { 'P', 'a', 'r', 'a', 'm', 'e', 't', 'e', 'r', 's', 0, 0, 4, 0xff, 0xff, 0xff, 0x7f };
@@ -96,7 +97,13 @@ TEST (HostState, BadStatesChangeNothing)
         { "truncated", juce::MemoryBlock (good.getData(), good.getSize() / 2) },
         { "random", randomBytes },
         { "another tree type", treeBytes (juce::ValueTree ("Settings").setProperty ("Feedback", 10, nullptr)) },
-        { "newer version", treeBytes (newer) },
+        { "newer version", withVersion (OmbriveProcessor::stateVersion + 1) },
+        // An int conversion made these INT_MIN, an old version; 1.5 truncated to the current one.
+        { "version 1e10", withVersion (1.0e10) },
+        { "version NaN", withVersion (std::numeric_limits<double>::quiet_NaN()) },
+        { "version +inf", withVersion (std::numeric_limits<double>::infinity()) },
+        { "version -inf", withVersion (-std::numeric_limits<double>::infinity()) },
+        { "version 1.5", withVersion (OmbriveProcessor::stateVersion + 0.5) },
         { "not a number", treeBytes (parametersWith ("Feedback", std::numeric_limits<double>::quiet_NaN())) },
         { "infinite", treeBytes (parametersWith ("Feedback", std::numeric_limits<double>::infinity())) },
         { "huge child count", juce::MemoryBlock (hugeChildCount, sizeof (hugeChildCount)) },
@@ -118,6 +125,47 @@ TEST (HostState, BadStatesChangeNothing)
     p.setStateInformation (nullptr, 100);
     p.setStateInformation (good.getData(), -1);
     EXPECT_EQ (values (p), before);
+}
+
+TEST (HostState, CurrentAndOlderVersionsAreRead)
+{
+    for (const auto& version : { juce::var (OmbriveProcessor::stateVersion), juce::var ((double) OmbriveProcessor::stateVersion),
+                                     juce::var (0), juce::var ((juce::int64) -3), juce::var() })
+    {
+        auto tree = parametersWith ("Feedback", 10.0);
+        if (! version.isVoid())
+            tree.setProperty ("version", version, nullptr);
+        const auto bytes = treeBytes (tree);
+
+        OmbriveProcessor p;
+        p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+        EXPECT_FLOAT_EQ (raw (p, "Feedback"), 10.0f) << version.toString();
+    }
+}
+
+// The framework's reader takes seconds over trees this wide: they must be refused before it reads a byte.
+TEST (HostState, WideCraftedStatesAreRefusedAtOnce)
+{
+    const auto mix80 = juce::ValueTree ("PARAM", { { "id", "Mix" }, { "value", 80.0 } });
+    struct Case { const char* name; juce::MemoryBlock bytes; };
+    const Case cases[] = {
+        { "100,000 properties in the root", CraftedStates::stream ({ { 100000, 0 } }, mix80) },
+        { "100,000 properties over 4000 children", CraftedStates::stream ({ { 0, 4000 }, { 25, 0 } }, mix80) },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_GT (c.bytes.getSize(), 600000u) << c.name;
+
+        OmbriveProcessor p;
+        const auto before = values (p);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        p.setStateInformation (c.bytes.getData(), (int) c.bytes.getSize());
+        const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+
+        EXPECT_EQ (values (p), before) << c.name;
+        EXPECT_LT (elapsedMs, 100.0) << c.name;
+    }
 }
 
 TEST (HostState, PartialAndOutOfRangeStates)

@@ -120,6 +120,29 @@ TEST (ParameterLayout, Texts)
         EXPECT_EQ (textAt (p, c.id, c.value, c.maxLength), juce::String (c.text)) << c.id << " " << c.value;
 }
 
+// A host's global locale reached the texts through the stream-based number formatting: "Peak3Freq" at
+// 1234.567 showed "1.234,57", which reads back as 20 Hz.
+TEST (ParameterLayout, TextsReadBackToTheirValueUnderACommaDecimalLocale)
+{
+    OmbriveProcessor p;
+    const GlobalLocale german (commaDecimalLocale);
+    EXPECT_EQ (textAt (p, "Peak3Freq", 1234.567f), juce::String ("1234.57"));
+    EXPECT_EQ (textAt (p, "Delay", 688.3189f), juce::String ("688.3"));
+    EXPECT_EQ (textAt (p, "Peak1Gain", -3.5f), juce::String ("-3.50"));
+
+    for (auto* param : p.getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (param)->paramID;
+        for (const float normalised : { 0.0f, 0.013f, 0.37f, 0.5f, 0.77f, 1.0f, param->getDefaultValue() })
+        {
+            const auto text = param->getText (normalised, 1024);
+            EXPECT_FALSE (text.containsChar (',')) << id << " " << text;
+            // The text rounds the value: it must read back to a value that shows the same text.
+            EXPECT_EQ (param->getText (param->getValueForText (text), 1024), text) << id << " " << normalised;
+        }
+    }
+}
+
 TEST (ParameterLayout, TextToValue)
 {
     OmbriveProcessor p;

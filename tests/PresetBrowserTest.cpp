@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace
 {
 /** A fake VST3 bundle in a temporary folder: the module sits at Ombrive Demo.vst3/Contents/x86_64-linux. */
@@ -65,17 +67,22 @@ TEST_F (PresetFolderTest, ListsVisibleObvEntriesSortedByPathIgnoringCase)
     const auto b = touch (folder, "B1 Bright.obv");
     const auto a = touch (folder, "a2 Dark.obv");
     const auto c = touch (folder, "c3 Wide.obv");
-    folder.getChildFile ("d4 Folder.obv").createDirectory();
     touch (folder, ".e5 Hidden.obv");
     touch (folder, "notes.txt");
     touch (folder.getChildFile ("sub"), "f6 Nested.obv");
+    // Only regular files can be loaded: a folder, a named pipe (whose open would block) and a dangling link are left out.
+    folder.getChildFile ("d4 Folder.obv").createDirectory();
+    ASSERT_EQ (::mkfifo (folder.getChildFile ("x.obv").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (folder.getChildFile ("gone").createSymbolicLink (folder.getChildFile ("y.obv"), true));
+    const auto linked = folder.getChildFile ("z.obv");
+    ASSERT_TRUE (c.createSymbolicLink (linked, true));
 
     const auto presets = PresetBrowser::scan (moduleFile);
     ASSERT_EQ (presets.size(), 4);
     EXPECT_EQ (presets[0], a); // a case-sensitive order would put "B1" first
     EXPECT_EQ (presets[1], b);
     EXPECT_EQ (presets[2], c);
-    EXPECT_EQ (presets[3], folder.getChildFile ("d4 Folder.obv"));
+    EXPECT_EQ (presets[3], linked);
 }
 
 TEST (PresetBrowserTest, DisplayNameDropsTheTwoCharacterPrefix)

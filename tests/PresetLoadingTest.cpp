@@ -1,8 +1,13 @@
+#include "CraftedStates.h"
 #include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testing_helpers;
 
@@ -159,4 +164,43 @@ TEST (PresetLoadingTest, BrokenFilesLeaveTheStateUnchanged)
         EXPECT_EQ (load (p, c.file), "LOAD PRESET ERROR\n") << c.name;
         EXPECT_EQ (parameterValues (p), before) << c.name;
     }
+}
+
+// A preset travels between users: one this wide stalled the message thread for seconds in the framework's reader.
+TEST (PresetLoadingTest, AWideCraftedFileIsRefusedAtOnce)
+{
+    PresetFolder presets;
+    const auto bytes = CraftedStates::stream ({ { 37000, 0 } }, presetTree ({ { "Mix", 80.0 } }).getChild (0));
+    ASSERT_GT (bytes.getSize(), 620000u);
+    const auto file = presets.write ("01Wide.obv", bytes);
+
+    OmbriveProcessor p;
+    setNonDefaults (p);
+    const auto before = parameterValues (p);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ (load (p, file), "LOAD PRESET ERROR\n");
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 100.0);
+    EXPECT_EQ (parameterValues (p), before);
+}
+
+// A named pipe in the presets folder blocked the load's open until something wrote to it.
+TEST (PresetLoadingTest, ANamedPipeIsRefusedWithoutBlocking)
+{
+    PresetFolder presets;
+    const auto pipe = presets.folder.getChildFile ("x.obv");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    OmbriveProcessor p;
+    setNonDefaults (p);
+    const auto before = parameterValues (p);
+
+    auto printed = std::async (std::launch::async, [&] { return load (p, pipe); });
+    if (printed.wait_for (std::chrono::seconds (5)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "loading a named pipe blocks";
+        ::close (::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY)); // a writer lets the blocked open return
+    }
+
+    EXPECT_EQ (printed.get(), "LOAD PRESET ERROR\n");
+    EXPECT_EQ (parameterValues (p), before);
 }

@@ -5,11 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <locale>
 #include <map>
 
 /** Shared helpers for tests that drive a whole processor. */
 namespace testing_helpers
 {
+/** A comma-decimal locale with grouping ("1.234,57"); tools/setup/install-deps.sh generates it. */
+inline constexpr const char* commaDecimalLocale = "de_DE.UTF-8";
+
+/** Sets the process-wide C++ locale for one scope, as a host may; throws when the locale is not installed. */
+struct GlobalLocale
+{
+    explicit GlobalLocale (const char* name) : previous (std::locale::global (std::locale (name))) {}
+    ~GlobalLocale() { std::locale::global (previous); }
+
+    std::locale previous;
+};
+
 inline void setParameter (OmbriveProcessor& p, const juce::String& id, float value)
 {
     auto* param = p.apvts.getParameter (id);

@@ -48,11 +48,37 @@ inline void checkParameters (OmbriveProcessor& processor)
     }
 }
 
-/** A few blocks of unit noise after the load: the loaded values must not make the chain misbehave. */
-inline void checkProcessing (OmbriveProcessor& processor)
+/** A processor kept between inputs, since building one costs more than most inputs take. It never processes
+    audio, so its parameters are all that an input changes: each input gets it back at the defaults. Made with
+    new and never deleted, for the reason initialiseOnce gives. */
+class ReusedProcessor
 {
+public:
+    OmbriveProcessor& atDefaults()
+    {
+        processor.apvts.replaceState (defaults.createCopy());
+        return processor;
+    }
+
+private:
+    OmbriveProcessor processor;
+    const juce::ValueTree defaults = processor.apvts.copyState();
+};
+
+/** A few blocks of unit noise through a new processor holding the loaded parameters: the loaded values must not
+    make the chain misbehave. New, because the units' generators and the output ramp carry over between runs. */
+inline void checkProcessing (const OmbriveProcessor& loaded)
+{
+    OmbriveProcessor processor;
+    const auto& from = loaded.getParameters();
+    const auto& to = processor.getParameters();
+    for (int i = 0; i < from.size(); ++i)
+        to.getUnchecked (i)->setValueNotifyingHost (from.getUnchecked (i)->getValue());
+
     ProcessorDriver::setLayout (processor, 2, 2);
-    processor.prepareToPlay (44100.0, 256);
+    // The lowest rate a host may use: every band and cut frequency comes closest to half the rate there, and
+    // the delay line a new processor must size and clear is smallest (fresh pages are most of a run's time).
+    processor.prepareToPlay (8000.0, 256);
 
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
@@ -70,3 +96,11 @@ inline void checkProcessing (OmbriveProcessor& processor)
     }
 }
 } // namespace FuzzSupport
+
+/** Called by libFuzzer before the first input: the one-time set-up (the noise loops decode in about 0.7 s under
+    the sanitizers) counts toward no input's time limit. */
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    FuzzSupport::initialiseOnce();
+    return 0;
+}

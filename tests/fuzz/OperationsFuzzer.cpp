@@ -13,6 +13,9 @@ namespace
 constexpr int maxBlockLength = 16384;
 constexpr int maxOperations = 64;
 constexpr std::int64_t maxSamplesPerInput = 1 << 17; // keeps one input fast enough to fuzz
+// A prepare at a new highest rate sizes six seconds of fresh delay line, up to 74 ms under the sanitizers at
+// 384 kHz; 64 rising prepares took 2.3 s.
+constexpr int maxPreparesPerInput = 8;
 
 void fill (juce::AudioBuffer<float>& buffer, int kind, std::uint32_t seed)
 {
@@ -59,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     OperationScript::Reader script (data, size);
     OmbriveProcessor processor;
-    juce::AudioBuffer<float> storage (2, maxBlockLength);
+    static juce::AudioBuffer<float> storage (2, maxBlockLength); // every block is filled before it is processed
+    int preparesLeft = maxPreparesPerInput;
     juce::MidiBuffer midi;
 
     int layoutChannels = 2;
@@ -73,6 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         {
             case OperationScript::prepare:
             {
+                if (preparesLeft-- == 0)
+                    return 0;
+
                 const auto rate = (double) script.readInRange (4, 8000, 384000);
                 const auto maxBlock = (int) script.readInRange (2, 0, 8192);
                 const auto& layout = ProcessorDriver::acceptedLayouts[script.read (1) % 3];

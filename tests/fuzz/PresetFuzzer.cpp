@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (! file.replaceWithData (data, size))
         FuzzSupport::fail ("cannot write the temporary preset file");
 
-    OmbriveProcessor processor;
+    static auto& loader = *new FuzzSupport::ReusedProcessor();
+    auto& processor = loader.atDefaults();
     loadPresetFile (processor, file);
     FuzzSupport::checkParameters (processor);
     FuzzSupport::checkProcessing (processor);

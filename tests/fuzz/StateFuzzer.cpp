@@ -7,13 +7,16 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     FuzzSupport::initialiseOnce();
 
-    OmbriveProcessor processor;
+    static auto& loader = *new FuzzSupport::ReusedProcessor();
+    static auto& restorer = *new FuzzSupport::ReusedProcessor();
+
+    auto& processor = loader.atDefaults();
     processor.setStateInformation (data, (int) std::min (size, (std::size_t) std::numeric_limits<int>::max()));
     FuzzSupport::checkParameters (processor);
 
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
-    OmbriveProcessor restored;
+    auto& restored = restorer.atDefaults();
     restored.setStateInformation (saved.getData(), (int) saved.getSize());
 
     const auto& a = processor.getParameters();

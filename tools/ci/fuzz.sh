@@ -10,6 +10,17 @@ root="$PWD"
 seconds="${1:-60}"
 targets=(StateFuzzer PresetFuzzer OperationsFuzzer)
 
+# Per-input limits. A valid state or preset runs in about 10 ms under the sanitizers and the widest tree the
+# reader accepts in about 0.3 s, so a crafted one that stalls the reader (the framework's takes seconds over
+# tens of thousands of property names in one tree) is a finding; inputs may be as large as a preset the
+# processor reads. The slowest legit operation script (eight prepares at rising rates up to 384 kHz and a full
+# sample budget) takes about 0.5 s.
+declare -A limits=(
+    [StateFuzzer]="-timeout=2 -max_len=1048576"
+    [PresetFuzzer]="-timeout=2 -max_len=1048576"
+    [OperationsFuzzer]="-timeout=3 -max_len=8192"
+)
+
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:suppressions=$root/tools/ci/sanitizer-suppressions/ubsan.supp"
 export LSAN_OPTIONS="suppressions=$root/tools/ci/sanitizer-suppressions/lsan.supp:print_suppressions=0"
@@ -24,8 +35,9 @@ for target in "${targets[@]}"; do
     work="$root/build/fuzz/corpus/$target"   # new inputs land here, never in the repository's seeds
     mkdir -p "$findings" "$work"
     echo "== fuzz: $target for ${seconds}s"
-    "$root/build/fuzz/tests/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
-        -max_len=8192 -print_final_stats=1 -artifact_prefix="$findings/" \
+    # shellcheck disable=SC2086 # the limits are separate words
+    "$root/build/fuzz/tests/fuzz/$target" -max_total_time="$seconds" ${limits[$target]} -rss_limit_mb=4096 \
+        -print_final_stats=1 -artifact_prefix="$findings/" \
         "$work" "$root/tests/fuzz/corpus/$target" > "$root/build/fuzz/$target.log" 2>&1 &
     pids[$target]=$!
 done

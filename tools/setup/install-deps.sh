@@ -14,6 +14,7 @@ packages=(
     fonts-league-spartan
     sox libsox-fmt-mp3 lame
     xvfb openbox imagemagick xdotool x11-utils
+    locales
 )
 
 missing=()
@@ -25,4 +26,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The parameter-text tests run under a comma-decimal locale, as a host may set one globally.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+    localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
 fi
