@@ -81,9 +81,9 @@ std::vector<float> renderSummary (OmbriveProcessor& p, juce::AudioBuffer<float>&
     return summary;
 }
 
-/** Every section active; halfway through, the drive wave, a band, the low cut and the wow move, so crossfades
-    and smoothing ramps are in the render too. */
-std::vector<float> renderEverySection()
+/** Every section active, the bands boosted and cut or flat; halfway through, the drive wave, band 1, the low cut
+    and the wow move, so crossfades and smoothing ramps are in the render too. */
+std::vector<float> renderEverySection (bool bandsActive)
 {
     OmbriveProcessor p;
     prepareStereo (p, sampleRate, blockSize);
@@ -92,20 +92,22 @@ std::vector<float> renderEverySection()
                         { "Delay", 350.0f },  { "Feedback", 70.0f }, { "Pong", 50.0f },     { "Random", 50.0f },
                         { "Mix", 50.0f },     { "EqOn", 1.0f },      { "Peak1Gain", 6.0f }, { "Peak2Gain", -4.0f },
                         { "Peak3Gain", 3.0f } });
+    if (! bandsActive)
+        setParameters (p, { { "Peak1Gain", 0.0f }, { "Peak2Gain", 0.0f }, { "Peak3Gain", 0.0f } });
 
     constexpr int numSamples = 2 * 48000;
     auto audio = makeInput (numSamples, numSamples, numSamples / 4, 20240601);
 
-    return renderSummary (p, audio, [&p] (int block)
+    return renderSummary (p, audio, [&p, bandsActive] (int block)
                           {
                               if (block == 47)
-                                  setParameters (p, { { "DriveType", 4.0f }, { "Peak1Gain", -3.0f },
+                                  setParameters (p, { { "DriveType", 4.0f }, { "Peak1Gain", bandsActive ? -3.0f : 0.0f },
                                                       { "LowCut", 400.0f }, { "Wow", 80.0f } });
                           });
 }
 
-/** The character section swept through its ranges at full feedback: DRIVE, WOW, WIDE and NOISE each on a ramp of
-    their own, DRIVE TYPE through all five waves (each change a crossfade) and NOISE TYPE through all four noises,
+/** The character section swept through its ranges at full feedback, the bands flat: DRIVE, WOW, WIDE and NOISE
+    each on a ramp of their own, DRIVE TYPE through all five waves (each change a crossfade) and NOISE TYPE through all four noises,
     over input that alternates loud bursts with sines alone. */
 std::vector<float> renderCharacterSweep()
 {
@@ -134,10 +136,17 @@ struct StoredRender
 {
     const char* file;
     std::vector<float> (*render)();
+    float tolerance;
 };
 
-const StoredRender storedRenders[] { { "reference-render.bin", renderEverySection },
-                                     { "character-sweep-render.bin", renderCharacterSweep } };
+// Float peak filters re-round: through a band at 170 Hz an input one float step off comes out up to about 1e-5
+// off (the filter's own rounding, recirculated by poles near the unit circle). A render through active bands
+// therefore holds a curve that differs in its last bit to 1e-5, one through flat bands to 1e-6.
+const StoredRender storedRenders[] {
+    { "reference-render.bin", [] { return renderEverySection (true); }, 1.0e-5f },
+    { "every-section-flat-bands-render.bin", [] { return renderEverySection (false); }, 1.0e-6f },
+    { "character-sweep-render.bin", renderCharacterSweep, 1.0e-6f },
+};
 } // namespace
 
 TEST (ReferenceRender, MatchesTheStoredRendersWithinFloatRounding)
@@ -170,7 +179,7 @@ TEST (ReferenceRender, MatchesTheStoredRendersWithinFloatRounding)
 
         // A silent or near-silent reference would pass anything.
         EXPECT_GT (loudest, 0.1f);
-        EXPECT_LE (worst, 1.0e-6f) << "at value " << worstIndex << " of " << summary.size();
+        EXPECT_LE (worst, stored.tolerance) << "at value " << worstIndex << " of " << summary.size();
     }
 }
 
