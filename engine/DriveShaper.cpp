@@ -203,10 +203,10 @@ void DriveShaper::shape (int wave, const Series& series, const float* in, float*
     const auto post = _mm_set1_ps (postGain());
 
     withVectorCurve (wave, [&] (auto s)
-                     {
-                         forEachGroupOfFour (in, out, numSamples, [&] (int, __m128 x)
-                                             { return _mm_mul_ps (s (_mm_mul_ps (p (x), pre)), post); });
-                     });
+    {
+        forEachGroupOfFour (in, out, numSamples,
+                            [&] (int, __m128 x) { return _mm_mul_ps (s (_mm_mul_ps (p (x), pre)), post); });
+    });
 }
 
 void DriveShaper::shapeCrossfade (int fromWave, const Series& from, int toWave, const Series& to, const float* in,
@@ -216,27 +216,25 @@ void DriveShaper::shapeCrossfade (int fromWave, const Series& from, int toWave, 
     const auto pre = _mm_set1_ps (preGain());
     const auto post = _mm_set1_ps (postGain());
     const auto one = _mm_set1_ps (1.0f);
-    const auto count = _mm_set_epi32 (4, 3, 2, 1);
     const auto lengths = _mm_set1_ps ((float) length);
 
+    const auto blend = [&] (auto oldCurve, auto newCurve, int j, __m128 x)
+    {
+        const auto steps = _mm_add_epi32 (_mm_set1_epi32 (position + j), _mm_set_epi32 (4, 3, 2, 1));
+        const auto g = _mm_min_ps (_mm_div_ps (_mm_cvtepi32_ps (steps), lengths), one);
+        const auto rest = _mm_sub_ps (one, g);
+        const auto oldPart = _mm_and_ps (_mm_cmplt_ps (g, one), _mm_mul_ps (rest, oldSeries (x)));
+        const auto v = _mm_mul_ps (_mm_add_ps (oldPart, _mm_mul_ps (g, newSeries (x))), pre);
+        return _mm_mul_ps (_mm_add_ps (_mm_mul_ps (rest, oldCurve (v)), _mm_mul_ps (g, newCurve (v))), post);
+    };
+
     withVectorCurve (fromWave, [&] (auto oldCurve)
-                     {
-                         withVectorCurve (toWave, [&] (auto newCurve)
-                                          {
-                                              forEachGroupOfFour (in, out, numSamples, [&] (int j, __m128 x)
-                                                                  {
-                                                                      const auto steps = _mm_add_epi32 (_mm_set1_epi32 (position + j), count);
-                                                                      const auto g = _mm_min_ps (_mm_div_ps (_mm_cvtepi32_ps (steps), lengths), one);
-                                                                      const auto rest = _mm_sub_ps (one, g);
-                                                                      const auto oldPart = _mm_and_ps (_mm_cmplt_ps (g, one),
-                                                                                                       _mm_mul_ps (rest, oldSeries (x)));
-                                                                      const auto v = _mm_mul_ps (_mm_add_ps (oldPart, _mm_mul_ps (g, newSeries (x))), pre);
-                                                                      const auto blend = _mm_add_ps (_mm_mul_ps (rest, oldCurve (v)),
-                                                                                                     _mm_mul_ps (g, newCurve (v)));
-                                                                      return _mm_mul_ps (blend, post);
-                                                                  });
-                                          });
-                     });
+    {
+        withVectorCurve (toWave, [&] (auto newCurve)
+        {
+            forEachGroupOfFour (in, out, numSamples, [&] (int j, __m128 x) { return blend (oldCurve, newCurve, j, x); });
+        });
+    });
 }
 
 void DriveShaper::shapeScalar (int wave, const Series& series, const float* in, float* out, int numSamples) noexcept

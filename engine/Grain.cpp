@@ -2,16 +2,26 @@
 
 #include <cmath>
 
+namespace
+{
+/** The scalar curve of a wave, as a plain function for the wave table. */
+template <int wave>
+float curveOf (float v)
+{
+    return DriveShaper::curve (wave, v);
+}
+} // namespace
+
 template <typename SampleType>
 const std::array<typename Grain<SampleType>::Wave, Grain<SampleType>::numWaves>& Grain<SampleType>::getWaves()
 {
     using T = SampleType;
     static const std::array<Wave, numWaves> waves { {
-        { { T (0), T (0.7), T (2), T (0.6), T (4), T (0), T (1), T (0), T (1) }, [] (T v) { return DriveShaper::curve (0, v); }, T (10000) },
-        { { T (0), T (0.7), T (2.3), T (0), T (3.1), T (0), T (1.4), T (0), T (0.6) }, [] (T v) { return DriveShaper::curve (1, v); }, T (11000) },
-        { { T (0), T (0.7), T (4.5), T (0.3), T (6), T (0), T (1.4), T (0), T (0.9) }, [] (T v) { return DriveShaper::curve (2, v); }, T (7000) },
-        { { T (0), T (0.7), T (2), T (8), T (4), T (7), T (2), T (3), T (1.5) }, [] (T v) { return DriveShaper::curve (3, v); }, T (6000) },
-        { { T (0), T (0.5), T (0), T (0.5), T (0), T (5), T (1), T (3), T (6) }, [] (T v) { return DriveShaper::curve (4, v); }, T (4000) },
+        { { T (0), T (0.7), T (2), T (0.6), T (4), T (0), T (1), T (0), T (1) }, curveOf<0>, T (10000) },
+        { { T (0), T (0.7), T (2.3), T (0), T (3.1), T (0), T (1.4), T (0), T (0.6) }, curveOf<1>, T (11000) },
+        { { T (0), T (0.7), T (4.5), T (0.3), T (6), T (0), T (1.4), T (0), T (0.9) }, curveOf<2>, T (7000) },
+        { { T (0), T (0.7), T (2), T (8), T (4), T (7), T (2), T (3), T (1.5) }, curveOf<3>, T (6000) },
+        { { T (0), T (0.5), T (0), T (0.5), T (0), T (5), T (1), T (3), T (6) }, curveOf<4>, T (4000) },
     } };
     return waves;
 }
