@@ -4,6 +4,7 @@
 #include "Lcg48.h"
 
 #include <cmath>
+#include <emmintrin.h>
 #include <limits>
 
 namespace
@@ -68,6 +69,103 @@ inline double readRing (const float* b, const RingTap& tap) noexcept
 {
     return cubicInterpolate ((double) b[tap.iMinus1], (double) b[tap.i0], (double) b[tap.i1], (double) b[tap.i2], tap.t);
 }
+
+/** The two channels' read, feedback filters and DC blocker side by side in one register each: every lane
+    takes the scalar code's operations in its order, so each channel rounds exactly as alone. */
+class StereoFeedbackPath
+{
+public:
+    StereoFeedbackPath (const double (&highPass)[2][2], const double (&lowPass)[2][2], const double (&dcIn)[2],
+                        const double (&dcOut)[2]) noexcept
+        : hp0 (pair (highPass[0][0], highPass[1][0])), hp1 (pair (highPass[0][1], highPass[1][1])),
+          lp0 (pair (lowPass[0][0], lowPass[1][0])), lp1 (pair (lowPass[0][1], lowPass[1][1])),
+          dcInput (_mm_loadu_pd (dcIn)), dcOutput (_mm_loadu_pd (dcOut))
+    {
+    }
+
+    void store (double (&highPass)[2][2], double (&lowPass)[2][2], double (&dcIn)[2], double (&dcOut)[2]) const noexcept
+    {
+        unpair (hp0, highPass[0][0], highPass[1][0]);
+        unpair (hp1, highPass[0][1], highPass[1][1]);
+        unpair (lp0, lowPass[0][0], lowPass[1][0]);
+        unpair (lp1, lowPass[0][1], lowPass[1][1]);
+        _mm_storeu_pd (dcIn, dcInput);
+        _mm_storeu_pd (dcOut, dcOutput);
+    }
+
+    void setCoefficients (const BiquadCoefficients& highPass, const BiquadCoefficients& lowPass, double dcCoef) noexcept
+    {
+        hpCoefficients = broadcast (highPass);
+        lpCoefficients = broadcast (lowPass);
+        dc = _mm_set1_pd (dcCoef);
+    }
+
+    /** One sample of both channels: the reads into read, the DC blocker's outputs into f. */
+    void process (float* const (&lines)[2], const RingTap& tap, bool fading, const RingTap& fadeTap, double jumpPosition,
+                  float mix, double (&read)[2], double (&f)[2]) noexcept
+    {
+        auto r = readPair (lines, tap);
+        if (fading)
+            r = _mm_add_pd (r, _mm_mul_pd (_mm_sub_pd (readPair (lines, fadeTap), r), _mm_set1_pd (jumpPosition)));
+
+        const auto h = biquad (hpCoefficients, hp0, hp1, r);
+        const auto l = biquad (lpCoefficients, lp0, lp1, h);
+        const auto y = _mm_add_pd (r, _mm_mul_pd (_mm_sub_pd (l, r), _mm_set1_pd ((double) mix)));
+        const auto out = _mm_add_pd (_mm_sub_pd (y, dcInput), _mm_mul_pd (dc, dcOutput));
+        dcInput = y;
+        dcOutput = out;
+
+        _mm_storeu_pd (read, r);
+        _mm_storeu_pd (f, out);
+    }
+
+private:
+    struct Coefficients
+    {
+        __m128d b0, b1, b2, a1, a2;
+    };
+
+    static __m128d pair (double channel0, double channel1) noexcept { return _mm_set_pd (channel1, channel0); }
+
+    static void unpair (__m128d v, double& channel0, double& channel1) noexcept
+    {
+        channel0 = _mm_cvtsd_f64 (v);
+        channel1 = _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
+    }
+
+    static Coefficients broadcast (const BiquadCoefficients& c) noexcept
+    {
+        return { _mm_set1_pd (c.b0), _mm_set1_pd (c.b1), _mm_set1_pd (c.b2), _mm_set1_pd (c.a1), _mm_set1_pd (c.a2) };
+    }
+
+    static __m128d biquad (const Coefficients& c, __m128d& s0, __m128d& s1, __m128d x) noexcept
+    {
+        const auto out = _mm_add_pd (_mm_mul_pd (c.b0, x), s0);
+        s0 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (c.b1, x), _mm_mul_pd (c.a1, out)), s1);
+        s1 = _mm_sub_pd (_mm_mul_pd (c.b2, x), _mm_mul_pd (c.a2, out));
+        return out;
+    }
+
+    /** cubicInterpolate of both rings at one tap. */
+    static __m128d readPair (float* const (&lines)[2], const RingTap& tap) noexcept
+    {
+        const auto at = [&lines] (int i) { return pair ((double) lines[0][i], (double) lines[1][i]); };
+        const auto yMinus1 = at (tap.iMinus1), y0 = at (tap.i0), y1 = at (tap.i1), y2 = at (tap.i2);
+        const auto half = _mm_set1_pd (0.5);
+        const auto c1 = _mm_mul_pd (half, _mm_sub_pd (y1, yMinus1));
+        const auto c2 = _mm_sub_pd (_mm_add_pd (_mm_sub_pd (yMinus1, _mm_mul_pd (_mm_set1_pd (2.5), y0)),
+                                                _mm_mul_pd (_mm_set1_pd (2.0), y1)),
+                                    _mm_mul_pd (half, y2));
+        const auto c3 = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (1.5), _mm_sub_pd (y0, y1)),
+                                    _mm_mul_pd (half, _mm_sub_pd (y2, yMinus1)));
+        const auto t = _mm_set1_pd (tap.t);
+        return _mm_add_pd (_mm_mul_pd (_mm_add_pd (_mm_mul_pd (_mm_add_pd (_mm_mul_pd (c3, t), c2), t), c1), t), y0);
+    }
+
+    __m128d hp0, hp1, lp0, lp1, dcInput, dcOutput;
+    Coefficients hpCoefficients {}, lpCoefficients {};
+    __m128d dc {};
+};
 } // namespace
 
 DelayEngine::DelayEngine()
@@ -252,6 +350,9 @@ void DelayEngine::process (juce::AudioBuffer<float>& block)
         float peaks[2] = { meterPeaks[0], meterPeaks[1] };
         BiquadCoefficients hp = highPass, lp = lowPass;
 
+        StereoFeedbackPath stereoPath (highPassState, lowPassState, dcInput, dcOutput);
+        stereoPath.setCoefficients (hp, lp, dcCoef);
+
         // The Pong loudness correction changes only while its smoother moves.
         float gainPong = std::numeric_limits<float>::quiet_NaN();
         double pongGain = 1.0;
@@ -264,6 +365,7 @@ void DelayEngine::process (juce::AudioBuffer<float>& block)
                 refreshCutFilters();
                 hp = highPass;
                 lp = lowPass;
+                stereoPath.setCoefficients (hp, lp, dcCoef);
                 ramping = lowCutLog.isSmoothing() || highCutLog.isSmoothing();
             }
 
@@ -314,7 +416,10 @@ void DelayEngine::process (juce::AudioBuffer<float>& block)
                 fadeTap = tapAt (ringLength, p2);
             }
 
-            for (int ch = 0; ch < n; ++ch)
+            if (stereo)
+                stereoPath.process (lines, tap, fading, fadeTap, jumpPosition, mix, read, f);
+
+            for (int ch = 0; ch < (stereo ? 0 : n); ++ch)
             {
                 double r = readRing (lines[ch], tap);
                 if (fading)
@@ -405,6 +510,9 @@ void DelayEngine::process (juce::AudioBuffer<float>& block)
             if (++write >= ringLength)
                 write = 0;
         }
+
+        if (stereo)
+            stereoPath.store (highPassState, lowPassState, dcInput, dcOutput);
 
         delayStage1 = stage1;
         smoothedDelay = delay;

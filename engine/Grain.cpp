@@ -4,41 +4,11 @@
 
 namespace
 {
-template <typename T>
-T driveCurve (T v)
+/** The scalar curve of a wave, as a plain function for the wave table. */
+template <int wave>
+float curveOf (float v)
 {
-    return static_cast<T> (std::tanh (1.5 * static_cast<double> (v)));
-}
-
-template <typename T>
-T softCurve (T v)
-{
-    const T e = juce::MathConstants<T>::euler;
-    const T u = juce::jlimit (T (-10), T (10), v);
-    const T rise = std::exp (T (1.1) * u);
-    return (rise - T (1)) * (e + T (1)) / ((rise + T (1)) * (e - T (1)));
-}
-
-template <typename T>
-T tubeCurve (T v)
-{
-    return std::atan (T (1.4) * v) / std::atan (T (1.4));
-}
-
-template <typename T>
-T tapeCurve (T v)
-{
-    // The sign of v, with 0 and -0 counted positive; v / |v| would be NaN for them and for an
-    // infinite v, which a loud input gives through the series.
-    const T a = std::abs (v);
-    const T sign = v < T (0) ? T (-1) : T (1);
-    return sign * (T (1) - std::exp (T (-4) * a)) / (T (1) - std::exp (T (-4)));
-}
-
-template <typename T>
-T fuzzCurve (T v)
-{
-    return v < T (0) ? std::exp (T (4) * v) - T (1) : T (1) - std::exp (T (-10) * v);
+    return DriveShaper::curve (wave, v);
 }
 } // namespace
 
@@ -47,11 +17,11 @@ const std::array<typename Grain<SampleType>::Wave, Grain<SampleType>::numWaves>&
 {
     using T = SampleType;
     static const std::array<Wave, numWaves> waves { {
-        { { T (0), T (0.7), T (2), T (0.6), T (4), T (0), T (1), T (0), T (1) }, driveCurve<T>, T (10000) },
-        { { T (0), T (0.7), T (2.3), T (0), T (3.1), T (0), T (1.4), T (0), T (0.6) }, softCurve<T>, T (11000) },
-        { { T (0), T (0.7), T (4.5), T (0.3), T (6), T (0), T (1.4), T (0), T (0.9) }, tubeCurve<T>, T (7000) },
-        { { T (0), T (0.7), T (2), T (8), T (4), T (7), T (2), T (3), T (1.5) }, tapeCurve<T>, T (6000) },
-        { { T (0), T (0.5), T (0), T (0.5), T (0), T (5), T (1), T (3), T (6) }, fuzzCurve<T>, T (4000) },
+        { { T (0), T (0.7), T (2), T (0.6), T (4), T (0), T (1), T (0), T (1) }, curveOf<0>, T (10000) },
+        { { T (0), T (0.7), T (2.3), T (0), T (3.1), T (0), T (1.4), T (0), T (0.6) }, curveOf<1>, T (11000) },
+        { { T (0), T (0.7), T (4.5), T (0.3), T (6), T (0), T (1.4), T (0), T (0.9) }, curveOf<2>, T (7000) },
+        { { T (0), T (0.7), T (2), T (8), T (4), T (7), T (2), T (3), T (1.5) }, curveOf<3>, T (6000) },
+        { { T (0), T (0.5), T (0), T (0.5), T (0), T (5), T (1), T (3), T (6) }, curveOf<4>, T (4000) },
     } };
     return waves;
 }
@@ -59,10 +29,7 @@ const std::array<typename Grain<SampleType>::Wave, Grain<SampleType>::numWaves>&
 template <typename SampleType>
 SampleType Grain<SampleType>::evaluateSeries (const Coefficients& c, SampleType x) noexcept
 {
-    auto acc = c[numCoefficients - 1];
-    for (int k = numCoefficients - 2; k >= 0; --k)
-        acc = acc * x + c[(size_t) k];
-    return acc;
+    return DriveShaper::evaluateSeries (c, x);
 }
 
 template <typename SampleType>
@@ -98,72 +65,109 @@ void Grain<SampleType>::prepare (const juce::dsp::ProcessSpec& spec)
 }
 
 template <typename SampleType>
-SampleType Grain<SampleType>::crossfadeWeight (int sampleIndex) const noexcept
+void Grain<SampleType>::shapeChunk (const SampleType* in, SampleType* out, int numSamples, int offset) const noexcept
 {
-    return std::min (SampleType (1), (SampleType) (crossfadePosition + sampleIndex + 1) / (SampleType) crossfadeLength);
+    if (crossfadePosition < 0)
+        DriveShaper::shape (activeWave, coefficients, in, out, numSamples);
+    else
+        DriveShaper::shapeCrossfade (oldWave, oldCoefficients, activeWave, coefficients, in, out, numSamples,
+                                     crossfadePosition + offset, crossfadeLength);
 }
 
 template <typename SampleType>
-template <typename Curve>
-void Grain<SampleType>::processChannels (const juce::dsp::AudioBlock<SampleType>& block, Curve curve)
+void Grain<SampleType>::processChannels (const juce::dsp::AudioBlock<SampleType>& block)
 {
-    const auto numChannels = std::min (block.getNumChannels(), toneState.size());
+    const auto numChannels = (int) std::min (block.getNumChannels(), toneState.size());
     const auto numSamples = (int) block.getNumSamples();
-    const bool crossfading = crossfadePosition >= 0;
-    const auto preGain = std::pow (SampleType (10), SampleType (1.5));
-    const auto postGain = std::pow (SampleType (10), SampleType (-1.1));
     const auto G = toneG;
     const bool ramping = dryVolume.isSmoothing() || wetVolume.isSmoothing();
     const auto dryTarget = dryVolume.getTargetValue();
     const auto wetTarget = wetVolume.getTargetValue();
-    auto dryRamp = dryVolume;
-    auto wetRamp = wetVolume;
 
-    // Series, pre gain, curve, post gain, tone low-pass and blend in one pass, each step as a separate rounding.
-    for (size_t ch = 0; ch < numChannels; ++ch)
+    SampleType wet[2][chunkLength];
+    SampleType dryGains[chunkLength], wetGains[chunkLength];
+
+    // The tone one-pole of one channel over a chunk of its wet branch, in place.
+    const auto tone = [G] (SampleType* v, SampleType& state, int n) noexcept
     {
-        auto* x = block.getChannelPointer (ch);
-        auto s = toneState[ch];
-        dryRamp = dryVolume;
-        wetRamp = wetVolume;
-
-        for (int j = 0; j < numSamples; ++j)
+        auto s = state;
+        for (int j = 0; j < n; ++j)
         {
-            const auto dry = x[j];
-            SampleType v;
-
-            if (! crossfading)
-            {
-                v = evaluateSeries (coefficients, dry) * preGain;
-                v = curve (v) * postGain;
-            }
-            else
-            {
-                const auto g = crossfadeWeight (j);
-                // The old series takes no part once its weight is 0: loud input overflows a series, and 0 x inf is NaN.
-                const auto oldPart = g < SampleType (1) ? (SampleType (1) - g) * evaluateSeries (oldCoefficients, dry)
-                                                        : SampleType (0);
-                v = oldPart + g * evaluateSeries (coefficients, dry);
-                v *= preGain;
-                v = ((SampleType (1) - g) * oldShaper (v) + g * curve (v)) * postGain;
-            }
-
-            const auto t = G * (v - s);
+            const auto t = G * (v[j] - s);
             const auto y = t + s;
             s = y + t;
+            v[j] = y;
+        }
+        state = s;
+    };
 
-            if (ramping)
-                x[j] = y * wetRamp.getNextValue() + dry * dryRamp.getNextValue();
-            else
-                x[j] = y * wetTarget + dry * dryTarget;
+    // Two channels side by side: each recursion is a chain of dependent operations, and two chains overlap.
+    const auto tonePair = [G] (SampleType* v0, SampleType* v1, SampleType& state0, SampleType& state1, int n) noexcept
+    {
+        auto s0 = state0, s1 = state1;
+        for (int j = 0; j < n; ++j)
+        {
+            const auto t0 = G * (v0[j] - s0);
+            const auto t1 = G * (v1[j] - s1);
+            const auto y0 = t0 + s0;
+            const auto y1 = t1 + s1;
+            s0 = y0 + t0;
+            s1 = y1 + t1;
+            v0[j] = y0;
+            v1[j] = y1;
+        }
+        state0 = s0;
+        state1 = s1;
+    };
+
+    for (int start = 0; start < numSamples; start += chunkLength)
+    {
+        const int length = std::min (chunkLength, numSamples - start);
+
+        // Every channel takes the same steps of the blend's ramp.
+        if (ramping)
+        {
+            for (int j = 0; j < length; ++j)
+            {
+                wetGains[j] = wetVolume.getNextValue();
+                dryGains[j] = dryVolume.getNextValue();
+            }
         }
 
-        JUCE_SNAP_TO_ZERO (s);
-        toneState[ch] = s;
+        for (int ch = 0; ch < numChannels; ch += 2)
+        {
+            const int pair = std::min (2, numChannels - ch);
+            SampleType* x[2] = { block.getChannelPointer ((size_t) ch) + start,
+                                 pair > 1 ? block.getChannelPointer ((size_t) ch + 1) + start : nullptr };
+
+            for (int k = 0; k < pair; ++k)
+                shapeChunk (x[k], wet[k], length, start);
+
+            if (pair > 1)
+                tonePair (wet[0], wet[1], toneState[(size_t) ch], toneState[(size_t) ch + 1], length);
+            else
+                tone (wet[0], toneState[(size_t) ch], length);
+
+            for (int k = 0; k < pair; ++k)
+            {
+                auto* samples = x[k];
+                const auto* y = wet[k];
+                if (ramping)
+                {
+                    for (int j = 0; j < length; ++j)
+                        samples[j] = y[j] * wetGains[j] + samples[j] * dryGains[j];
+                }
+                else
+                {
+                    for (int j = 0; j < length; ++j)
+                        samples[j] = y[j] * wetTarget + samples[j] * dryTarget;
+                }
+            }
+        }
     }
 
-    dryVolume = dryRamp;
-    wetVolume = wetRamp;
+    for (int ch = 0; ch < numChannels; ++ch)
+        JUCE_SNAP_TO_ZERO (toneState[(size_t) ch]);
 }
 
 template <typename SampleType>
@@ -174,18 +178,7 @@ void Grain<SampleType>::process (const juce::dsp::ProcessContextReplacing<Sample
     wetVolume.setTargetValue (wetProportion);
 
     const auto& block = context.getOutputBlock();
-
-    // Each curve is its own lambda type, so that every wave gets a loop with its curve inlined
-    // (a function pointer would give all five one loop with an indirect call per sample).
-    using T = SampleType;
-    switch (activeWave)
-    {
-        case 0:  processChannels (block, [] (T v) { return driveCurve (v); }); break;
-        case 1:  processChannels (block, [] (T v) { return softCurve (v); }); break;
-        case 2:  processChannels (block, [] (T v) { return tubeCurve (v); }); break;
-        case 3:  processChannels (block, [] (T v) { return tapeCurve (v); }); break;
-        default: processChannels (block, [] (T v) { return fuzzCurve (v); }); break;
-    }
+    processChannels (block);
 
     if (crossfadePosition >= 0)
     {
@@ -209,13 +202,12 @@ void Grain<SampleType>::setWave()
 
     if (hasProcessed && crossfadeLength > 0)
     {
-        oldShaper = shaper;
+        oldWave = activeWave;
         oldCoefficients = coefficients;
         crossfadePosition = 0;
     }
 
     const auto& next = getWaves()[(size_t) requested];
-    shaper = next.shaper;
     setToneCutoff (next.toneCutoff);
     coefficients = next.coefficients;
     activeWave = requested;

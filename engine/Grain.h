@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "DriveShaper.h"
+
 #include <array>
 #include <atomic>
 #include <vector>
@@ -9,14 +11,17 @@
 /** The drive: a nine-term power series, a pre gain, one of five shaper curves, a post gain
     and a tone low-pass, blended with the dry input by DRIVE.
 
-    A wave change takes effect at the end of the next process call and crossfades series and
-    curve over 20 ms. Only prepare allocates; process and wave changes do not. */
+    The series and curves run four samples at a time along the block (DriveShaper); only the tone
+    low-pass is recursive. A wave change takes effect at the end of the next process call and
+    crossfades series and curve over 20 ms. Only prepare allocates; process and wave changes do not. */
 template <typename SampleType>
 class Grain
 {
 public:
-    static constexpr int numWaves = 5;
-    static constexpr int numCoefficients = 9;
+    static_assert (std::is_same_v<SampleType, float>, "the vector curves are single precision");
+
+    static constexpr int numWaves = DriveShaper::numWaves;
+    static constexpr int numCoefficients = DriveShaper::numCoefficients;
 
     using Shaper = SampleType (*) (SampleType);
     using Coefficients = std::array<SampleType, numCoefficients>;
@@ -46,8 +51,8 @@ public:
     /** The requested wave; written by the audio thread and the editor. */
     std::atomic<int> wave { 0 };
     SampleType drive = 0;
-    Shaper shaper = nullptr;
-    Shaper oldShaper = nullptr;
+    /** The previous wave and its series, while a crossfade runs. */
+    int oldWave = 0;
     Coefficients oldCoefficients {};
     int crossfadePosition = -1;
     int crossfadeLength = 0;
@@ -55,12 +60,14 @@ public:
     Coefficients coefficients {};
 
 private:
-    template <typename Curve>
-    void processChannels (const juce::dsp::AudioBlock<SampleType>& block, Curve curve);
+    /** Samples shaped per pass: the wet branch of a chunk lives on the stack. */
+    static constexpr int chunkLength = 256;
+
+    void processChannels (const juce::dsp::AudioBlock<SampleType>& block);
+    void shapeChunk (const SampleType* in, SampleType* out, int numSamples, int offset) const noexcept;
 
     void setWave();
     void setToneCutoff (SampleType cutoff);
-    SampleType crossfadeWeight (int sampleIndex) const noexcept;
 
     /** The installed wave's cutoff before the clamp, so a new sample rate clamps it afresh. */
     SampleType nominalToneCutoff = 8000;

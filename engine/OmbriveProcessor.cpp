@@ -217,7 +217,9 @@ void OmbriveProcessor::processSubBlock (juce::AudioBuffer<float>& buffer)
         const float db = live.output.load();
         const float g = db > -100.0f ? powf (10.0f, 0.05f * db) : 0.0f;
         outputGain.setGainLinear (g);
-        outputGain.process (context);
+        // A settled gain of exactly 1 leaves every sample as it is (none is denormal: each came out of the mix).
+        if (outputGain.isSmoothing() || outputGain.getGainLinear() != 1.0f)
+            outputGain.process (context);
         outputFader.end (block);
     }
 }
@@ -477,6 +479,11 @@ void OmbriveProcessor::setAnalyserEnabled (bool enabled)
 
 void OmbriveProcessor::feedAnalyser (const juce::AudioBuffer<float>& view)
 {
+    // No editor: nothing to hand over, and no need to announce a push. An enable that follows this read is
+    // not waited for, since no push starts.
+    if (! analyserEnabled.load (std::memory_order_relaxed))
+        return;
+
     // Raised before the flag is tested, so setAnalyserEnabled sees either the flag down or this push running.
     analyserPushing.store (true);
 

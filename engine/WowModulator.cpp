@@ -3,6 +3,7 @@
 #include "CubicInterpolate.h"
 #include "Lcg48.h"
 
+#include <algorithm>
 #include <cmath>
 
 void WowModulator::prepare (double newSampleRate)
@@ -32,13 +33,38 @@ void WowModulator::prepare (double newSampleRate)
     depthPrimed = false;
 }
 
+inline void WowModulator::advanceSlowState (double depth) noexcept
+{
+    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+    smoothedDepth += (depth - smoothedDepth) * depthCoef;
+
+    lfoPhase1 += lfoIncrement1;
+    if (lfoPhase1 >= twoPi)
+        lfoPhase1 -= twoPi;
+
+    lfoPhase2 += lfoIncrement2;
+    if (lfoPhase2 >= twoPi)
+        lfoPhase2 -= twoPi;
+
+    if (--driftCountdown <= 0)
+    {
+        const double u1 = Lcg48::nextFraction (wowState);
+        const double u2 = Lcg48::nextFraction (wowState);
+        driftCountdown = (int) ((0.8 + 1.2 * u1) * sampleRate);
+        driftTarget = 2.0 * u2 - 1.0;
+    }
+
+    driftStage1 += (driftTarget - driftStage1) * driftCoef;
+    driftStage2 += (driftStage1 - driftStage2) * driftCoef;
+}
+
 void WowModulator::process (juce::AudioBuffer<float>& block, float wowPercent)
 {
     // The rings are sized by prepare; before it there is nothing to read from.
     if (rings[0].size() != (size_t) ringSize || ringSize <= 0)
         return;
 
-    constexpr double twoPi = juce::MathConstants<double>::twoPi;
     const double depth = juce::jlimit (0.0, 1.0, (double) wowPercent * 0.01);
 
     if (! depthPrimed)
@@ -53,6 +79,29 @@ void WowModulator::process (juce::AudioBuffer<float>& block, float wowPercent)
     float* channels[2] = { numChannels > 0 ? block.getWritePointer (0) : nullptr,
                            numChannels > 1 ? block.getWritePointer (1) : nullptr };
 
+    // At rest for the whole block (a decaying smoothed depth stays below the threshold): nothing is read,
+    // so the sines need not turn; the rings, phases and drift move on as they would, for a later read.
+    if (depth == 0.0 && ! (smoothedDepth > readThreshold))
+    {
+        for (int i = 0; i < numSamples; ++i)
+            advanceSlowState (depth);
+
+        // In runs up to the ring's end; a block longer than the ring overwrites its own start, as sample by sample.
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            for (int done = 0, write = writeIndex; done < numSamples;)
+            {
+                const int length = std::min (numSamples - done, ringSize - write);
+                std::copy (channels[ch] + done, channels[ch] + done + length, rings[ch].data() + write);
+                done += length;
+                write = (write + length) & mask;
+            }
+        }
+
+        writeIndex = (writeIndex + numSamples) & mask;
+        return;
+    }
+
     for (int start = 0; start < numSamples; start += sineSpan)
     {
         const int end = std::min (numSamples, start + sineSpan);
@@ -64,15 +113,7 @@ void WowModulator::process (juce::AudioBuffer<float>& block, float wowPercent)
 
         for (int i = start; i < end; ++i)
         {
-            smoothedDepth += (depth - smoothedDepth) * depthCoef;
-
-            lfoPhase1 += lfoIncrement1;
-            if (lfoPhase1 >= twoPi)
-                lfoPhase1 -= twoPi;
-
-            lfoPhase2 += lfoIncrement2;
-            if (lfoPhase2 >= twoPi)
-                lfoPhase2 -= twoPi;
+            advanceSlowState (depth);
 
             const double nextSin1 = sin1 * lfoRotationCos1 + cos1 * lfoRotationSin1;
             cos1 = cos1 * lfoRotationCos1 - sin1 * lfoRotationSin1;
@@ -81,19 +122,8 @@ void WowModulator::process (juce::AudioBuffer<float>& block, float wowPercent)
             cos2 = cos2 * lfoRotationCos2 - sin2 * lfoRotationSin2;
             sin2 = nextSin2;
 
-            if (--driftCountdown <= 0)
-            {
-                const double u1 = Lcg48::nextFraction (wowState);
-                const double u2 = Lcg48::nextFraction (wowState);
-                driftCountdown = (int) ((0.8 + 1.2 * u1) * sampleRate);
-                driftTarget = 2.0 * u2 - 1.0;
-            }
-
-            driftStage1 += (driftTarget - driftStage1) * driftCoef;
-            driftStage2 += (driftStage1 - driftStage2) * driftCoef;
-
             // Only a read needs the delay.
-            const bool reading = smoothedDepth > 1e-6;
+            const bool reading = smoothedDepth > readThreshold;
             const double delay = reading ? ((sin1 + 1.0) * 0.00335 + (driftStage2 + 1.0) * 0.0015 + (sin2 + 1.0) * 5.3e-5)
                                                * smoothedDepth * sampleRate
                                          : 0.0;

@@ -18,6 +18,8 @@ public:
 
     /** Samples per run of the rotated sines before they start again from std::sin. */
     static constexpr int sineSpan = 256;
+    /** A smoothed depth at or below this reads nothing: the input passes. */
+    static constexpr double readThreshold = 1e-6;
 
     double sampleRate = 44100.0;
     int ringSize = 2048;
@@ -39,4 +41,8 @@ public:
     int driftCountdown = 0;
     bool depthPrimed = false;
     std::uint64_t wowState = 0x13528F8;
+
+private:
+    /** One sample of what moves whether or not the delay is read: the depth smoother, the phases, the drift. */
+    void advanceSlowState (double depth) noexcept;
 };

@@ -174,3 +174,33 @@ TEST (WowModulatorTest, ProcessDoesNotAllocate)
         wow.process (buffer, b < 25 ? 100.0f : 0.0f);
     EXPECT_EQ (guard.count(), 0u);
 }
+
+// At rest the rings are filled in runs; a block longer than the ring once ran past its end.
+TEST (WowModulatorTest, AtRestTheRingsKeepTheInputForALaterReadWhateverTheBlockLength)
+{
+    WowModulator shortBlocks, longBlock;
+    shortBlocks.prepare (rate);
+    longBlock.prepare (rate);
+    const int restLength = 2 * shortBlocks.ringSize + 904;
+
+    juce::Random random (11);
+    juce::AudioBuffer<float> rest (2, restLength), copy;
+    fillNoise (rest, random);
+    copy.makeCopyOf (rest);
+
+    for (int start = 0; start < restLength; start += 64)
+    {
+        juce::AudioBuffer<float> view (copy.getArrayOfWritePointers(), 2, start, std::min (64, restLength - start));
+        shortBlocks.process (view, 0.0f);
+    }
+    longBlock.process (rest, 0.0f);
+    expectEqualBuffers (rest, copy);
+
+    juce::AudioBuffer<float> first (2, blockSize), second;
+    fillNoise (first, random);
+    second.makeCopyOf (first);
+    shortBlocks.process (first, 100.0f);
+    longBlock.process (second, 100.0f);
+    expectEqualBuffers (second, first);
+    EXPECT_EQ (shortBlocks.writeIndex, longBlock.writeIndex);
+}

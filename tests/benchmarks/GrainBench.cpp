@@ -39,7 +39,33 @@ void runGrain (benchmark::State& state, bool keepCrossfading, int steadyWave = 0
 
 void GrainSteady (benchmark::State& state) { runGrain (state, false, (int) state.range (0)); }
 void GrainCrossfading (benchmark::State& state) { runGrain (state, true); }
+
+/** The memoryless stage alone (series, gains, curve) over both channels of a block, four samples at a time
+    or one at a time with the standard library's curves. */
+void driveShape (benchmark::State& state, bool vector)
+{
+    const int wave = (int) state.range (0);
+    const auto& series = Grain<float>::getWaves()[(size_t) wave].coefficients;
+
+    juce::AudioBuffer<float> input (1, 2 * blockSize), output (1, 2 * blockSize);
+    juce::Random random (1);
+    BenchmarkSupport::fillNoise (input, random, 0.8f);
+    juce::ScopedNoDenormals noDenormals;
+
+    for (auto _ : state)
+    {
+        if (vector)
+            DriveShaper::shape (wave, series, input.getReadPointer (0), output.getWritePointer (0), 2 * blockSize);
+        else
+            DriveShaper::shapeScalar (wave, series, input.getReadPointer (0), output.getWritePointer (0), 2 * blockSize);
+        benchmark::DoNotOptimize (output.getReadPointer (0));
+    }
+
+    BenchmarkSupport::reportTimePerFrame (state, blockSize);
+}
 } // namespace
 
 BENCHMARK (GrainSteady)->ArgName ("wave")->DenseRange (0, Grain<float>::numWaves - 1);
 BENCHMARK (GrainCrossfading);
+BENCHMARK_CAPTURE (driveShape, vector, true)->ArgName ("wave")->DenseRange (0, DriveShaper::numWaves - 1);
+BENCHMARK_CAPTURE (driveShape, scalar, false)->ArgName ("wave")->DenseRange (0, DriveShaper::numWaves - 1);

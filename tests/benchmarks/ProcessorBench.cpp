@@ -13,7 +13,7 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-enum class Setting { defaults, everySection, everySectionAutomated, silentTail };
+enum class Setting { defaults, plainDelay, everySection, everySectionAutomated, silentTail };
 
 void processorBench (benchmark::State& state, Setting setting)
 {
@@ -23,8 +23,19 @@ void processorBench (benchmark::State& state, Setting setting)
     juce::ignoreUnused (framework);
 
     OmbriveProcessor processor;
-    if (setting != Setting::defaults)
+    if (setting == Setting::plainDelay)
+    {
+        // A plain delay: only the delay's own settings move from the defaults.
+        ProcessorDriver::setValue (processor, "Mix", 50.0f);
+        ProcessorDriver::setValue (processor, "Feedback", 50.0f);
+        ProcessorDriver::setValue (processor, "Sync", 0.0f);
+        ProcessorDriver::setValue (processor, "Delay", 500.0f);
+        ProcessorDriver::setValue (processor, "Random", 30.0f);
+    }
+    else if (setting != Setting::defaults)
+    {
         ProcessorDriver::activateEverySection (processor);
+    }
 
     ProcessorDriver::setLayout (processor, 2, 2);
     processor.prepareToPlay (sampleRate, blockSize);
@@ -75,6 +86,7 @@ void processorBench (benchmark::State& state, Setting setting)
 } // namespace
 
 BENCHMARK_CAPTURE (processorBench, Defaults, Setting::defaults);
+BENCHMARK_CAPTURE (processorBench, PlainDelay, Setting::plainDelay);
 BENCHMARK_CAPTURE (processorBench, EverySectionActive, Setting::everySection);
 BENCHMARK_CAPTURE (processorBench, EverySectionAutomated, Setting::everySectionAutomated);
 BENCHMARK_CAPTURE (processorBench, SilentTailAfterLoud, Setting::silentTail);

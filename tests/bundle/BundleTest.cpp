@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace
 {
 std::unique_ptr<juce::AudioPluginInstance> loadBundle()
@@ -134,6 +136,31 @@ TEST (Bundle, BadStatesChangeNothing)
         plugin->setStateInformation (bytes.getData(), (int) bytes.getSize());
         EXPECT_EQ (values (*plugin), before);
     }
+}
+
+TEST (Bundle, LoadsTheVectorMathLibraryItCarries)
+{
+    // A host machine need not have SLEEF installed: the plug-in looks beside itself first. The loader's own
+    // trace says which file it ran.
+    const auto library = juce::File (OMBRIVE_BUNDLE).getChildFile ("Contents/x86_64-linux/libsleef.so.3");
+    ASSERT_TRUE (library.existsAsFile());
+
+    const juce::String command = juce::String ("LD_DEBUG=libs '") + OMBRIVE_HOST_TOOL + "' info --bundle '"
+                                 + OMBRIVE_BUNDLE + "' 2>&1 > /dev/null";
+    auto* pipe = popen (command.toRawUTF8(), "r");
+    ASSERT_NE (pipe, nullptr);
+    juce::String trace;
+    char line[4096];
+    while (fgets (line, sizeof (line), pipe) != nullptr)
+        trace << line;
+    EXPECT_EQ (pclose (pipe), 0);
+
+    juce::StringArray loaded;
+    for (const auto& entry : juce::StringArray::fromLines (trace))
+        if (entry.contains ("calling init: ") && entry.contains ("libsleef"))
+            loaded.add (entry.fromFirstOccurrenceOf ("calling init: ", false, false).trim());
+
+    EXPECT_EQ (loaded, juce::StringArray { library.getFullPathName() });
 }
 
 TEST (Bundle, HostToolPrintsIdentity)

@@ -10,6 +10,7 @@ packages=(
     libwebkit2gtk-4.0-dev libgtk-3-dev
     zlib1g-dev libpng-dev libjpeg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    libsleef-dev
     clang libclang-rt-14-dev
     fonts-league-spartan
     sox libsox-fmt-mp3 lame
