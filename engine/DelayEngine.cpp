@@ -417,24 +417,25 @@ void DelayEngine::process (juce::AudioBuffer<float>& block)
             }
 
             if (stereo)
-                stereoPath.process (lines, tap, fading, fadeTap, jumpPosition, mix, read, f);
-
-            for (int ch = 0; ch < (stereo ? 0 : n); ++ch)
             {
-                double r = readRing (lines[ch], tap);
+                stereoPath.process (lines, tap, fading, fadeTap, jumpPosition, mix, read, f);
+            }
+            else
+            {
+                double r = readRing (lines[0], tap);
                 if (fading)
-                    r += (readRing (lines[ch], fadeTap) - r) * jumpPosition;
+                    r += (readRing (lines[0], fadeTap) - r) * jumpPosition;
 
-                read[ch] = r;
+                read[0] = r;
 
                 double h, l;
-                biquad (hp, highPassState[ch], r, h);
-                biquad (lp, lowPassState[ch], h, l);
+                biquad (hp, highPassState[0], r, h);
+                biquad (lp, lowPassState[0], h, l);
 
                 const double y = r + (l - r) * (double) mix;
-                f[ch] = y - dcInput[ch] + dcCoef * dcOutput[ch];
-                dcInput[ch] = y;
-                dcOutput[ch] = f[ch];
+                f[0] = y - dcInput[0] + dcCoef * dcOutput[0];
+                dcInput[0] = y;
+                dcOutput[0] = f[0];
             }
 
             const double fb = feedback;
