@@ -1,4 +1,4 @@
-#include "OmbriveProcessorEditor.h"
+#include "EditorCloser.h"
 #include "Palette.h"
 #include "ProcessorFixture.h"
 
@@ -24,7 +24,7 @@ class ControlCallbacksTest : public ::testing::Test
 protected:
     ControlCallbacksTest()
     {
-        editor.reset (dynamic_cast<OmbriveProcessorEditor*> (processor.createEditorIfNeeded()));
+        editor = testing_helpers::openEditor (processor);
         editor->isUnderPointer = [this] (const juce::Component& c) { return &c == pointerOver; };
     }
 
@@ -33,7 +33,7 @@ protected:
     static void deliverAsyncMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
 
     OmbriveProcessor processor;
-    std::unique_ptr<OmbriveProcessorEditor> editor;
+    testing_helpers::HostedEditor<> editor;
     const juce::Component* pointerOver = nullptr;
 };
 
