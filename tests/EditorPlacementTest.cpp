@@ -110,6 +110,11 @@ TEST (EditorPlacement, ImposedSizesShowTheWholeLayoutAtTheNearestAllowedSize)
             EXPECT_TRUE (editor.getLocalBounds().contains (child->getBoundsInParent()));
         }
 
+        // Clicks follow the placement too.
+        const auto highCutCentre = reference.highCutKnob.getBounds().getCentre().toFloat().transformedBy (placement);
+        EXPECT_TRUE (editor.highCutKnob.isParentOf (editor.getComponentAt (highCutCentre.roundToInt()))
+                     || editor.getComponentAt (highCutCentre.roundToInt()) == &editor.highCutKnob);
+
         EXPECT_EQ (editor.frameBounds, reference.frameBounds);
         EXPECT_EQ (editor.backgroundAreas().lowerPanel, reference.backgroundAreas().lowerPanel);
         EXPECT_EQ (processor.editorWidth, c.laidOut.x);
