@@ -47,6 +47,25 @@ void showTypeLabel (juce::Label& label, const char* const* texts, int maxIndex, 
 
 const juce::Colour presetTextOffColour { 0xFF191A1A };
 const juce::Colour presetTextOnColour { 0xFFD2D3D3 };
+
+// A slider attachment ends its gesture when the slider's drag ends, which takes the mouse-up that a window
+// closed under a held button never gets. Each slider still dragged is released here, while its attachment
+// still listens.
+void releaseDraggedSliders (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* slider = dynamic_cast<juce::Slider*> (child); slider != nullptr && slider->getThumbBeingDragged() >= 0)
+        {
+            // The slider reads nothing of the event but that it is a release.
+            const auto now = juce::Time::getCurrentTime();
+            slider->mouseUp ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {}, juce::MouseInputSource::defaultPressure,
+                               0.0f, 0.0f, 0.0f, 0.0f, slider, slider, now, {}, now, 1, false });
+        }
+
+        releaseDraggedSliders (*child);
+    }
+}
 } // namespace
 
 OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::AudioProcessorValueTreeState& state)
@@ -244,6 +263,7 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
 
 OmbriveProcessorEditor::~OmbriveProcessorEditor()
 {
+    releaseDraggedSliders (*this);
     juce::PopupMenu::dismissAllActiveMenus();
     presetMenuAnchor.reset();
     stopTimer();
