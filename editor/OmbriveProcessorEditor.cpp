@@ -160,7 +160,8 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
     }
 
     // The editor hears these knobs' double-clicks, their value boxes' included.
-    for (auto* k : { &outputKnob, &pongKnob, &randomKnob, &wowKnob, &wideKnob, &delayKnob, &driveKnob, &noiseKnob })
+    for (auto* k : std::initializer_list<juce::Slider*> { &outputKnob, &pongKnob, &randomKnob, &wowKnob, &wideKnob,
+                                                          &delayKnob, &driveKnob, &noiseKnob })
         k->addMouseListener (this, true);
 
     cutEqLabel.setText ("CUT EQ", juce::dontSendNotification);
@@ -269,7 +270,8 @@ OmbriveProcessorEditor::~OmbriveProcessorEditor()
     stopTimer();
     onAttachment.reset();
 
-    for (auto* k : { &outputKnob, &pongKnob, &randomKnob, &wowKnob, &wideKnob, &delayKnob, &driveKnob, &noiseKnob })
+    for (auto* k : std::initializer_list<juce::Slider*> { &outputKnob, &pongKnob, &randomKnob, &wowKnob, &wideKnob,
+                                                          &delayKnob, &driveKnob, &noiseKnob })
         k->removeMouseListener (this);
 
     setLookAndFeel (nullptr);
@@ -402,7 +404,7 @@ void OmbriveProcessorEditor::resized()
 
     for (auto* k : { &wideKnob, &wowKnob, &noiseKnob, &driveKnob, &pongKnob, &randomKnob, &mixKnob, &outputKnob })
         valueBox (*k, (int) (0.7 * knobUnit), (int) (0.2 * knobUnit));
-    for (auto* k : { &delayKnob, &feedbackKnob })
+    for (auto* k : std::initializer_list<juce::Slider*> { &delayKnob, &feedbackKnob })
         valueBox (*k, (int) (0.85 * knobUnit), (int) (0.4 * knobUnit));
 
     const juce::Font knobLabelFont (fw * 0.013f, juce::Font::bold);
@@ -530,6 +532,8 @@ void OmbriveProcessorEditor::updateDelayKnobForSync()
 {
     const auto range = processorRef.apvts.getParameterRange ("Delay");
     const bool sync = syncButton.getToggleState();
+
+    delayKnob.setStepsByDivision (sync);
 
     if (sync)
     {
