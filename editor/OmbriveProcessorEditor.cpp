@@ -57,10 +57,11 @@ void releaseDraggedSliders (juce::Component& parent)
     {
         if (auto* slider = dynamic_cast<juce::Slider*> (child); slider != nullptr && slider->getThumbBeingDragged() >= 0)
         {
-            // The slider reads nothing of the event but that it is a release.
+            // Slider::mouseUp reads nothing of the event.
             const auto now = juce::Time::getCurrentTime();
-            slider->mouseUp ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {}, juce::MouseInputSource::defaultPressure,
-                               0.0f, 0.0f, 0.0f, 0.0f, slider, slider, now, {}, now, 1, false });
+            slider->mouseUp ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {},
+                               juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, slider, slider, now, {},
+                               now, 1, false });
         }
 
         releaseDraggedSliders (*child);

@@ -48,7 +48,8 @@ protected:
 TEST_F (EditorGesturesTest, ClosingMidDragEndsEveryGestureBegun)
 {
     enum class Hold { knob, button, tap, bandHandle, cutHandle };
-    using Control = juce::Component& (*) (OmbriveProcessorEditor&);
+    using E = OmbriveProcessorEditor;
+    using Control = juce::Component& (*) (E&);
 
     struct Case
     {
@@ -60,24 +61,24 @@ TEST_F (EditorGesturesTest, ClosingMidDragEndsEveryGestureBegun)
     };
 
     const Case cases[] = {
-        { "FEEDBACK", "Feedback", false, Hold::knob, [] (OmbriveProcessorEditor& e) -> juce::Component& { return e.feedbackKnob; } },
-        { "WOW", "Wow", false, Hold::knob, [] (OmbriveProcessorEditor& e) -> juce::Component& { return e.wowKnob; } },
-        { "OUTPUT", "Output", false, Hold::knob, [] (OmbriveProcessorEditor& e) -> juce::Component& { return e.outputKnob; } },
-        { "DELAY in ms", "Delay", false, Hold::knob, [] (OmbriveProcessorEditor& e) -> juce::Component& { return e.delayKnob; } },
-        { "DELAY in divisions", "Delay", true, Hold::knob, [] (OmbriveProcessorEditor& e) -> juce::Component& { return e.delayKnob; } },
-        { "LOW CUT", "LowCut", false, Hold::knob, [] (OmbriveProcessorEditor& e) -> juce::Component& { return e.lowCutKnob; } },
-        { "HIGH CUT", "HighCut", false, Hold::knob, [] (OmbriveProcessorEditor& e) -> juce::Component& { return e.highCutKnob; } },
-        { "FREQ", "Peak1Freq", false, Hold::knob, [] (OmbriveProcessorEditor& e) -> juce::Component& { return e.freqKnob; } },
-        { "GAIN", "Peak1Gain", false, Hold::knob, [] (OmbriveProcessorEditor& e) -> juce::Component& { return e.gainKnob; } },
-        { "Q", "Peak1Q", false, Hold::knob, [] (OmbriveProcessorEditor& e) -> juce::Component& { return e.qKnob; } },
-        { "power", "On", false, Hold::button, [] (OmbriveProcessorEditor& e) -> juce::Component& { return e.powerButton; } },
-        { "FREEZE", "Freeze", false, Hold::button, [] (OmbriveProcessorEditor& e) -> juce::Component& { return e.freezeButton; } },
-        { "SYNC", "Sync", false, Hold::button, [] (OmbriveProcessorEditor& e) -> juce::Component& { return e.syncButton; } },
-        { "EQ", "EqOn", false, Hold::button, [] (OmbriveProcessorEditor& e) -> juce::Component& { return e.eqButton; } },
-        { "band on", "Peak1On", false, Hold::button, [] (OmbriveProcessorEditor& e) -> juce::Component& { return e.bandOnButton; } },
-        { "TAP", "Delay", false, Hold::tap, [] (OmbriveProcessorEditor& e) -> juce::Component& { return e.tapButton; } },
-        { "pad band handle", "Peak1Freq", false, Hold::bandHandle, [] (OmbriveProcessorEditor& e) -> juce::Component& { return e.xyPad; } },
-        { "pad cut handle", "LowCut", false, Hold::cutHandle, [] (OmbriveProcessorEditor& e) -> juce::Component& { return e.xyPad; } },
+        { "FEEDBACK", "Feedback", false, Hold::knob, [] (E& e) -> juce::Component& { return e.feedbackKnob; } },
+        { "WOW", "Wow", false, Hold::knob, [] (E& e) -> juce::Component& { return e.wowKnob; } },
+        { "OUTPUT", "Output", false, Hold::knob, [] (E& e) -> juce::Component& { return e.outputKnob; } },
+        { "DELAY in ms", "Delay", false, Hold::knob, [] (E& e) -> juce::Component& { return e.delayKnob; } },
+        { "DELAY in divisions", "Delay", true, Hold::knob, [] (E& e) -> juce::Component& { return e.delayKnob; } },
+        { "LOW CUT", "LowCut", false, Hold::knob, [] (E& e) -> juce::Component& { return e.lowCutKnob; } },
+        { "HIGH CUT", "HighCut", false, Hold::knob, [] (E& e) -> juce::Component& { return e.highCutKnob; } },
+        { "FREQ", "Peak1Freq", false, Hold::knob, [] (E& e) -> juce::Component& { return e.freqKnob; } },
+        { "GAIN", "Peak1Gain", false, Hold::knob, [] (E& e) -> juce::Component& { return e.gainKnob; } },
+        { "Q", "Peak1Q", false, Hold::knob, [] (E& e) -> juce::Component& { return e.qKnob; } },
+        { "power", "On", false, Hold::button, [] (E& e) -> juce::Component& { return e.powerButton; } },
+        { "FREEZE", "Freeze", false, Hold::button, [] (E& e) -> juce::Component& { return e.freezeButton; } },
+        { "SYNC", "Sync", false, Hold::button, [] (E& e) -> juce::Component& { return e.syncButton; } },
+        { "EQ", "EqOn", false, Hold::button, [] (E& e) -> juce::Component& { return e.eqButton; } },
+        { "band on", "Peak1On", false, Hold::button, [] (E& e) -> juce::Component& { return e.bandOnButton; } },
+        { "TAP", "Delay", false, Hold::tap, [] (E& e) -> juce::Component& { return e.tapButton; } },
+        { "pad band handle", "Peak1Freq", false, Hold::bandHandle, [] (E& e) -> juce::Component& { return e.xyPad; } },
+        { "pad cut handle", "LowCut", false, Hold::cutHandle, [] (E& e) -> juce::Component& { return e.xyPad; } },
     };
 
     for (const auto& c : cases)
