@@ -50,6 +50,26 @@ const juce::Colour marginColour { 0xFF165C34 };
 
 const juce::Colour presetTextOffColour { 0xFF191A1A };
 const juce::Colour presetTextOnColour { 0xFFD2D3D3 };
+
+// A slider attachment ends its gesture when the slider's drag ends, which takes the mouse-up that a window
+// closed under a held button never gets. Each slider still dragged is released here, while its attachment
+// still listens.
+void releaseDraggedSliders (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* slider = dynamic_cast<juce::Slider*> (child); slider != nullptr && slider->getThumbBeingDragged() >= 0)
+        {
+            // Slider::mouseUp reads nothing of the event.
+            const auto now = juce::Time::getCurrentTime();
+            slider->mouseUp ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {},
+                               juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, slider, slider, now, {},
+                               now, 1, false });
+        }
+
+        releaseDraggedSliders (*child);
+    }
+}
 } // namespace
 
 OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::AudioProcessorValueTreeState& state)
@@ -144,7 +164,8 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
     }
 
     // The editor hears these knobs' double-clicks, their value boxes' included.
-    for (auto* k : { &outputKnob, &pongKnob, &randomKnob, &wowKnob, &wideKnob, &delayKnob, &driveKnob, &noiseKnob })
+    for (auto* k : std::initializer_list<juce::Slider*> { &outputKnob, &pongKnob, &randomKnob, &wowKnob, &wideKnob,
+                                                          &delayKnob, &driveKnob, &noiseKnob })
         k->addMouseListener (this, true);
 
     cutEqLabel.setText ("CUT EQ", juce::dontSendNotification);
@@ -247,12 +268,14 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
 
 OmbriveProcessorEditor::~OmbriveProcessorEditor()
 {
+    releaseDraggedSliders (*this);
     juce::PopupMenu::dismissAllActiveMenus();
     presetMenuAnchor.reset();
     stopTimer();
     onAttachment.reset();
 
-    for (auto* k : { &outputKnob, &pongKnob, &randomKnob, &wowKnob, &wideKnob, &delayKnob, &driveKnob, &noiseKnob })
+    for (auto* k : std::initializer_list<juce::Slider*> { &outputKnob, &pongKnob, &randomKnob, &wowKnob, &wideKnob,
+                                                          &delayKnob, &driveKnob, &noiseKnob })
         k->removeMouseListener (this);
 
     setLookAndFeel (nullptr);
@@ -456,7 +479,7 @@ void OmbriveProcessorEditor::layOut (int width, int height)
 
     for (auto* k : { &wideKnob, &wowKnob, &noiseKnob, &driveKnob, &pongKnob, &randomKnob, &mixKnob, &outputKnob })
         valueBox (*k, (int) (0.7 * knobUnit), (int) (0.2 * knobUnit));
-    for (auto* k : { &delayKnob, &feedbackKnob })
+    for (auto* k : std::initializer_list<juce::Slider*> { &delayKnob, &feedbackKnob })
         valueBox (*k, (int) (0.85 * knobUnit), (int) (0.4 * knobUnit));
 
     const juce::Font knobLabelFont (fw * 0.013f, juce::Font::bold);
@@ -591,6 +614,8 @@ void OmbriveProcessorEditor::updateDelayKnobForSync()
 {
     const auto range = processorRef.apvts.getParameterRange ("Delay");
     const bool sync = syncButton.getToggleState();
+
+    delayKnob.setStepsByDivision (sync);
 
     if (sync)
     {

@@ -4,6 +4,7 @@
 
 #include "BandEditor.h"
 #include "DelayDisplay.h"
+#include "DelayKnob.h"
 #include "Frame.h"
 #include "FrequencyCurve.h"
 #include "Look.h"
@@ -100,7 +101,7 @@ public:
     juce::Slider driveKnob;
     juce::Label driveLabel;
     juce::Slider driveTypeSlider;
-    juce::Slider delayKnob;
+    DelayKnob delayKnob;
     juce::Label delayLabel;
     juce::Slider feedbackKnob;
     juce::Label feedbackLabel;
