@@ -8,9 +8,16 @@ namespace delayKnobMode
 {
 namespace
 {
+constexpr int lastDivision = 13;
+
+int divisionAt (double proportion)
+{
+    return juce::jlimit (0, lastDivision, juce::roundToInt (lastDivision * proportion));
+}
+
 int syncIndexOf (const juce::NormalisableRange<float>& range, double value)
 {
-    return juce::jlimit (0, 13, juce::roundToInt (13.0 * (double) range.convertTo0to1 ((float) value)));
+    return divisionAt ((double) range.convertTo0to1 ((float) value));
 }
 } // namespace
 
@@ -65,3 +72,35 @@ int nearestSyncDivision (double intervalMs, double bpm)
     return chosen;
 }
 } // namespace delayKnobMode
+
+void DelayKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (! stepsByDivision || ! isEnabled() || ! isScrollWheelEnabled())
+    {
+        juce::Slider::mouseWheelMove (e, wheel);
+        return;
+    }
+
+    // The framework's own reading of a wheel: repeated events dropped, none while a button is held, the
+    // larger axis wins (sideways to the right is down), a reversed wheel turned round.
+    if (e.eventTime == lastWheelTime || e.mods.isAnyMouseButtonDown())
+        return;
+
+    lastWheelTime = e.eventTime;
+    hideTextBox (false);
+
+    const auto amount = (std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? -wheel.deltaX : wheel.deltaY)
+                        * (wheel.isReversed ? -1.0f : 1.0f);
+
+    if (amount == 0.0f)
+        return;
+
+    const auto division = delayKnobMode::divisionAt (valueToProportionOfLength (getValue()));
+    const auto next = juce::jlimit (0, delayKnobMode::lastDivision, division + (amount > 0.0f ? 1 : -1));
+
+    if (next == division)
+        return;
+
+    const ScopedDragNotification gesture (*this);
+    setValue (proportionOfLengthToValue ((double) next / delayKnobMode::lastDivision), juce::sendNotificationSync);
+}

@@ -24,3 +24,22 @@ std::function<juce::String (double)> makeSyncDelayText (const juce::Normalisable
     log scale; the earlier row wins a tie. */
 int nearestSyncDivision (double intervalMs, double bpm);
 } // namespace delayKnobMode
+
+/** The DELAY knob. While it shows note divisions a wheel notch steps to the neighbouring one, which the
+    framework's wheel, moving a fixed part of the travel, would mostly snap back to. */
+class DelayKnob : public juce::Slider
+{
+public:
+    DelayKnob() = default;
+
+    /** On while the knob has the sync-mode range. */
+    void setStepsByDivision (bool shouldStep) noexcept { stepsByDivision = shouldStep; }
+
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+private:
+    bool stepsByDivision = false;
+    juce::Time lastWheelTime;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayKnob)
+};

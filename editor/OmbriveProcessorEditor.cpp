@@ -45,8 +45,31 @@ void showTypeLabel (juce::Label& label, const char* const* texts, int maxIndex, 
     label.setJustificationType (juce::Justification::centredTop);
 }
 
+// Around the layout when the window is off its ratio or beyond its limits: the background gradient's outer colour.
+const juce::Colour marginColour { 0xFF165C34 };
+
 const juce::Colour presetTextOffColour { 0xFF191A1A };
 const juce::Colour presetTextOnColour { 0xFFD2D3D3 };
+
+// A slider attachment ends its gesture when the slider's drag ends, which takes the mouse-up that a window
+// closed under a held button never gets. Each slider still dragged is released here, while its attachment
+// still listens.
+void releaseDraggedSliders (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* slider = dynamic_cast<juce::Slider*> (child); slider != nullptr && slider->getThumbBeingDragged() >= 0)
+        {
+            // Slider::mouseUp reads nothing of the event.
+            const auto now = juce::Time::getCurrentTime();
+            slider->mouseUp ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {},
+                               juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, slider, slider, now, {},
+                               now, 1, false });
+        }
+
+        releaseDraggedSliders (*child);
+    }
+}
 } // namespace
 
 OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::AudioProcessorValueTreeState& state)
@@ -141,7 +164,8 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
     }
 
     // The editor hears these knobs' double-clicks, their value boxes' included.
-    for (auto* k : { &outputKnob, &pongKnob, &randomKnob, &wowKnob, &wideKnob, &delayKnob, &driveKnob, &noiseKnob })
+    for (auto* k : std::initializer_list<juce::Slider*> { &outputKnob, &pongKnob, &randomKnob, &wowKnob, &wideKnob,
+                                                          &delayKnob, &driveKnob, &noiseKnob })
         k->addMouseListener (this, true);
 
     cutEqLabel.setText ("CUT EQ", juce::dontSendNotification);
@@ -244,12 +268,14 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
 
 OmbriveProcessorEditor::~OmbriveProcessorEditor()
 {
+    releaseDraggedSliders (*this);
     juce::PopupMenu::dismissAllActiveMenus();
     presetMenuAnchor.reset();
     stopTimer();
     onAttachment.reset();
 
-    for (auto* k : { &outputKnob, &pongKnob, &randomKnob, &wowKnob, &wideKnob, &delayKnob, &driveKnob, &noiseKnob })
+    for (auto* k : std::initializer_list<juce::Slider*> { &outputKnob, &pongKnob, &randomKnob, &wowKnob, &wideKnob,
+                                                          &delayKnob, &driveKnob, &noiseKnob })
         k->removeMouseListener (this);
 
     setLookAndFeel (nullptr);
@@ -285,12 +311,83 @@ void OmbriveProcessorEditor::showAllControls()
 }
 
 //==============================================================================
-// Layout: every bound is a proportion of the window; later rows read bounds set by earlier ones.
+// Layout: every bound is a proportion of the layout's size; later rows read bounds set by earlier ones.
+
+OmbriveProcessorEditor::Placement OmbriveProcessorEditor::placementFor (int windowWidth, int windowHeight)
+{
+    auto width = juce::jlimit (minimumWidth, maximumWidth, windowWidth);
+    auto height = juce::jlimit (minimumHeight, maximumHeight, windowHeight);
+
+    // Within a pixel of height counts as on the ratio: the constrainer and the VST3 wrapper round both ways.
+    if (width == windowWidth && height == windowHeight && std::abs (3 * height - 2 * width) <= 3)
+        return { width, height, {} };
+
+    // The longer side gives way, as in the VST3 wrapper's answer to a host that asks first.
+    if (2 * width > 3 * height)
+        width = juce::roundToInt (height * 1.5);
+    else
+        height = juce::roundToInt (width / 1.5);
+
+    if (windowWidth <= 0 || windowHeight <= 0)
+        return { width, height, {} };
+
+    // Shrunk only in a window below the smallest size, so the whole layout still shows.
+    const auto scale = std::min ({ 1.0, (double) windowWidth / width, (double) windowHeight / height });
+    const int placedWidth = juce::roundToInt (scale * width);
+    const int placedHeight = juce::roundToInt (scale * height);
+
+    return { width, height,
+             juce::AffineTransform::scale ((float) scale)
+                 .translated ((float) ((windowWidth - placedWidth) / 2), (float) ((windowHeight - placedHeight) / 2)) };
+}
 
 void OmbriveProcessorEditor::resized()
 {
-    const int W = getWidth();
-    const int H = getHeight();
+    // The VST3 wrapper passes on a size the host imposes without asking (Ardour), ratio and limits unchecked.
+    placement = placementFor (getWidth(), getHeight());
+    layOut (placement.width, placement.height);
+
+    // One transform for every child keeps sibling geometry (attached labels, the frame's border) in layout units.
+    for (auto* child : getChildren())
+        child->setTransform (placement.transform);
+
+    askHostForLayoutSize();
+}
+
+void OmbriveProcessorEditor::askHostForLayoutSize()
+{
+    const juce::Point<int> windowSize { getWidth(), getHeight() };
+    const juce::Point<int> layoutSize { placement.width, placement.height };
+
+    if (windowSize == layoutSize)
+    {
+        // A size the host chose itself: the next imposed size is answered afresh, even a repeated one.
+        if (windowSize != sizeAsked)
+            imposedSizeAnswered = {};
+        return;
+    }
+
+    // Once per imposed size: a host that puts its own size back is not asked in a loop.
+    if (windowSize == imposedSizeAnswered)
+        return;
+
+    imposedSizeAnswered = windowSize;
+    sizeAsked = layoutSize;
+
+    // Not from inside the host's resize: the wrapper ignores the editor's own size changes while it sets the
+    // editor's bounds, and forwards them to the host (resizeView) only afterwards.
+    juce::MessageManager::callAsync (
+        [safeThis = juce::Component::SafePointer<OmbriveProcessorEditor> (this), windowSize, layoutSize]
+        {
+            if (safeThis != nullptr && safeThis->getWidth() == windowSize.x && safeThis->getHeight() == windowSize.y)
+                safeThis->setSize (layoutSize.x, layoutSize.y);
+        });
+}
+
+void OmbriveProcessorEditor::layOut (int width, int height)
+{
+    const int W = width;
+    const int H = height;
     const double w = W;
     const double h = H;
     const float fw = (float) W;
@@ -382,7 +479,7 @@ void OmbriveProcessorEditor::resized()
 
     for (auto* k : { &wideKnob, &wowKnob, &noiseKnob, &driveKnob, &pongKnob, &randomKnob, &mixKnob, &outputKnob })
         valueBox (*k, (int) (0.7 * knobUnit), (int) (0.2 * knobUnit));
-    for (auto* k : { &delayKnob, &feedbackKnob })
+    for (auto* k : std::initializer_list<juce::Slider*> { &delayKnob, &feedbackKnob })
         valueBox (*k, (int) (0.85 * knobUnit), (int) (0.4 * knobUnit));
 
     const juce::Font knobLabelFont (fw * 0.013f, juce::Font::bold);
@@ -444,8 +541,8 @@ void OmbriveProcessorEditor::resized()
 
 OmbriveProcessorEditor::BackgroundAreas OmbriveProcessorEditor::backgroundAreas() const
 {
-    const int W = getWidth();
-    const int H = getHeight();
+    const int W = placement.width;
+    const int H = placement.height;
     const int wowLabelTop = wowLabel.getY();
     const int panelMargin = (int) (panelLeft * 0.45 / 0.55);
     const int panelHeight = mixKnob.getBottom() - wowLabelTop + 3 * panelMargin;
@@ -462,6 +559,13 @@ void OmbriveProcessorEditor::paint (juce::Graphics& g)
     const auto areas = backgroundAreas();
     const auto upperPanel = areas.upperPanel.toFloat();
     const auto lowerPanel = areas.lowerPanel.toFloat();
+
+    if (placement.width != getWidth() || placement.height != getHeight())
+    {
+        g.fillAll (marginColour);
+        g.addTransform (placement.transform);
+        g.reduceClipRegion (0, 0, placement.width, placement.height);
+    }
 
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
@@ -510,6 +614,8 @@ void OmbriveProcessorEditor::updateDelayKnobForSync()
 {
     const auto range = processorRef.apvts.getParameterRange ("Delay");
     const bool sync = syncButton.getToggleState();
+
+    delayKnob.setStepsByDivision (sync);
 
     if (sync)
     {
@@ -619,13 +725,15 @@ void OmbriveProcessorEditor::showPresetMenu()
 
     scanPresets();
     const auto menuFiles = presetFiles;
-    const auto layout = PresetBrowser::menuLayout (presetFiles.size(), getWidth(), getHeight(), presetsButton.getX());
+    const auto layout = PresetBrowser::menuLayout (presetFiles.size(), placement.width, placement.height,
+                                                   presetsButton.getX());
 
     PresetBrowser::fillMenu (presetMenu, presetFiles);
 
     // Extra columns spread the menu both ways around PRESETS. Kept hidden: it only places the menu.
     presetMenuAnchor = std::make_unique<juce::TextButton>();
     addChildComponent (*presetMenuAnchor, -1);
+    presetMenuAnchor->setTransform (placement.transform);
     presetMenuAnchor->setBounds (layout.anchorX, presetsButton.getY(), presetsButton.getWidth(),
                                  presetsButton.getHeight());
 

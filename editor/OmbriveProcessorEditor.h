@@ -4,6 +4,7 @@
 
 #include "BandEditor.h"
 #include "DelayDisplay.h"
+#include "DelayKnob.h"
 #include "Frame.h"
 #include "FrequencyCurve.h"
 #include "Look.h"
@@ -49,6 +50,18 @@ public:
 
     BackgroundAreas backgroundAreas() const;
 
+    /** Where the layout lies in the window: the allowed size it is laid out at, and the scale and offset
+        that centre it there. The identity at an allowed size; otherwise the largest fitting 3 : 2 size
+        within the limits, shrunk only in a window below the smallest size. */
+    struct Placement
+    {
+        int width = 0, height = 0;
+        juce::AffineTransform transform;
+    };
+
+    static Placement placementFor (int windowWidth, int windowHeight);
+    Placement placement;
+
     static constexpr int minimumWidth = 450, minimumHeight = 300, maximumWidth = 1800, maximumHeight = 1200;
 
     void sliderValueChanged (juce::Slider*) override {}
@@ -88,7 +101,7 @@ public:
     juce::Slider driveKnob;
     juce::Label driveLabel;
     juce::Slider driveTypeSlider;
-    juce::Slider delayKnob;
+    DelayKnob delayKnob;
     juce::Label delayLabel;
     juce::Slider feedbackKnob;
     juce::Label feedbackLabel;
@@ -147,6 +160,11 @@ public:
     { return c.isMouseOverOrDragging(); };
 
 private:
+    void layOut (int width, int height);
+    /** Asks the host, once per imposed size, for the size the layout has. */
+    void askHostForLayoutSize();
+    juce::Point<int> imposedSizeAnswered, sizeAsked;
+
     void setupKnob (juce::Slider& knob, const juce::String& suffix);
     void setupKnobLabel (juce::Label& label, const juce::String& text, juce::Slider& knob);
     void showAllControls();

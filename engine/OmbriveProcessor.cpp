@@ -524,7 +524,7 @@ void OmbriveProcessor::loadPreset (juce::File file)
 {
     // Trailing bytes after the tree are ignored; never pull an arbitrary file into memory.
     juce::MemoryBlock data;
-    const bool loaded = PresetFile::read (file, maxPresetBytes, data)
+    const bool loaded = PresetFile::read (file, StateReader::maxBytes, data)
                         && applyParameterState (StateReader::read (data.getData(), data.getSize()));
 
     if (! loaded)

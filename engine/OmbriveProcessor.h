@@ -107,9 +107,6 @@ private:
     void processEqFade (juce::dsp::AudioBlock<float>& block);
     void feedAnalyser (const juce::AudioBuffer<float>& view);
 
-    /** Largest preset file read; factory presets are a few kilobytes. */
-    static constexpr size_t maxPresetBytes = 1 << 20;
-
     CoefficientPublisher lowCutDisplayPublisher { *lowCutDisplayFilter.state };
     CoefficientPublisher highCutDisplayPublisher { *highCutDisplayFilter.state };
     std::atomic<bool> analyserPushing { false };

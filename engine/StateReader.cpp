@@ -1,5 +1,8 @@
 #include "StateReader.h"
 
+#include <array>
+#include <cstring>
+
 namespace
 {
 enum VarMarker
@@ -93,11 +96,23 @@ private:
         return compressedInt (value) && value >= 0 && value <= cap && (size_t) value <= remaining();
     }
 
-    /** A tree type or property name: not empty, and within the stream's budget of names. */
+    /** A tree type or property name: not empty, and within the stream's budget of distinct names. */
     bool name()
     {
+        const auto* text = data + pos;
         size_t length = 0;
-        return string (length) && length > 0 && ++names <= StateReader::maxNames;
+        if (! string (length) || length == 0)
+            return false;
+
+        for (int i = 0; i < numNames; ++i)
+            if (names[(size_t) i].length == length && std::memcmp (names[(size_t) i].text, text, length) == 0)
+                return true;
+
+        if (numNames == StateReader::maxNames)
+            return false;
+
+        names[(size_t) numNames++] = { text, length };
+        return true;
     }
 
     bool string (size_t& length)
@@ -153,16 +168,25 @@ private:
         }
     }
 
+    /** A name as it stands in the stream. */
+    struct Name
+    {
+        const juce::uint8* text;
+        size_t length;
+    };
+
     const juce::uint8* data;
     size_t size;
     size_t pos = 0;
-    int names = 0;
+    std::array<Name, (size_t) StateReader::maxNames> names {};
+    int numNames = 0;
 };
 } // namespace
 
 bool StateReader::isWellFormed (const void* data, size_t numBytes)
 {
-    if (data == nullptr || numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max())
+    // Refused unread: the framework builds a value of some 20 bytes for each byte of an array.
+    if (data == nullptr || numBytes == 0 || numBytes > maxBytes)
         return false;
 
     Scanner scanner (static_cast<const juce::uint8*> (data), numBytes);

@@ -1,24 +1,16 @@
 #include "EditorCloser.h"
+#include "EditorInput.h"
 #include "Palette.h"
 #include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
 
+using testing_helpers::GestureCounter;
 using testing_helpers::raw;
 using testing_helpers::setParameter;
 
 namespace
 {
-/** Counts the host's gesture notifications per parameter index. */
-struct GestureCounter : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { begins[index]++; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ends[index]++; }
-    std::map<int, int> begins, ends;
-};
-
 class ControlCallbacksTest : public ::testing::Test
 {
 protected:

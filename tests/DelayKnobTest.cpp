@@ -1,4 +1,5 @@
 #include "DelayKnob.h"
+#include "EditorInput.h"
 #include "OmbriveProcessorEditor.h"
 #include "ProcessorFixture.h"
 
@@ -184,4 +185,97 @@ TEST_F (DelayKnobEditorTest, DoubleClicks)
     EXPECT_FLOAT_EQ (testing_helpers::raw (processor, "Sync"), 0.0f);
     EXPECT_EQ (processor.grain.wave.load(), 1);
     EXPECT_FLOAT_EQ (testing_helpers::raw (processor, "NoiseType"), 0.0f);
+}
+
+namespace
+{
+juce::MouseWheelDetails wheelMove (float deltaX, float deltaY, bool reversed)
+{
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaX = deltaX;
+    wheel.deltaY = deltaY;
+    wheel.isReversed = reversed;
+    return wheel;
+}
+
+class DelayKnobWheelTest : public DelayKnobEditorTest
+{
+protected:
+    /** One wheel event over DELAY; each has a time of its own, as the framework drops repeated ones. */
+    void wheel (float deltaX, float deltaY, bool reversed = false)
+    {
+        eventTime += juce::RelativeTime::milliseconds (20);
+        editor.delayKnob.mouseWheelMove (testing_helpers::mouseEventOn (editor.delayKnob, {}, eventTime),
+                                         wheelMove (deltaX, deltaY, reversed));
+    }
+
+    juce::RangedAudioParameter& delay() { return *processor.apvts.getParameter ("Delay"); }
+    int division() { return juce::roundToInt (13.0f * delay().getValue()); }
+
+    juce::Time eventTime = juce::Time::getCurrentTime();
+};
+} // namespace
+
+// A notch used to move the knob about 0.03 of its travel, which snapped back to the same division.
+TEST_F (DelayKnobWheelTest, InSyncModeANotchStepsToTheNeighbouringDivision)
+{
+    struct Case
+    {
+        int from;
+        float deltaX, deltaY;
+        bool reversed;
+        int to;
+    };
+
+    set ("Sync", 1.0f);
+    const auto delayIndex = delay().getParameterIndex();
+
+    for (const auto c : { Case { 5, 0.0f, 0.2f, false, 6 }, Case { 5, 0.0f, -0.2f, false, 4 },
+                          Case { 5, 0.0f, 0.2f, true, 4 }, Case { 5, 0.0f, -0.2f, true, 6 },
+                          Case { 5, 0.2f, 0.05f, false, 4 }, Case { 5, -0.2f, 0.0f, false, 6 },   // sideways
+                          Case { 5, 0.0f, 0.01f, false, 6 },                                      // a fine wheel
+                          Case { 0, 0.0f, 0.2f, false, 1 }, Case { 0, 0.0f, -0.2f, false, 0 }, // the bottom
+                          Case { 13, 0.0f, -0.2f, false, 12 }, Case { 13, 0.0f, 0.2f, false, 13 } }) // the top
+    {
+        delay().setValueNotifyingHost ((float) c.from / 13.0f);
+        testing_helpers::ScopedGestureCounter gestures (processor);
+        wheel (c.deltaX, c.deltaY, c.reversed);
+
+        SCOPED_TRACE (juce::String (c.from) + " by " + juce::String (c.deltaX) + ", " + juce::String (c.deltaY)
+                      + (c.reversed ? " reversed" : ""));
+        EXPECT_EQ (division(), c.to);
+        // On the parameter's 0.1 ms grid.
+        EXPECT_NEAR (testing_helpers::raw (processor, "Delay"), delay().convertFrom0to1 ((float) c.to / 13.0f), 0.05f);
+        EXPECT_EQ (knobText(), syncDivisions[(size_t) c.to].label);
+        const int changes = c.to != c.from ? 1 : 0;
+        EXPECT_EQ (gestures.begins[delayIndex], changes);
+        EXPECT_EQ (gestures.ends[delayIndex], changes);
+    }
+
+    // A repeated event is one notch, as the framework counts them.
+    delay().setValueNotifyingHost (5.0f / 13.0f);
+    wheel (0.0f, 0.2f);
+    eventTime -= juce::RelativeTime::milliseconds (20);
+    wheel (0.0f, 0.2f);
+    EXPECT_EQ (division(), 6);
+}
+
+// In milliseconds a wheel unit moves 0.15 of the knob's travel, as the framework's wheel does.
+TEST_F (DelayKnobWheelTest, InMillisecondsTheWheelMovesAlongTheTravel)
+{
+    set ("Sync", 0.0f);
+    const auto ms = delayKnobMode::makeMsRange (delayRange());
+
+    for (const auto deltaY : { 0.2f, -0.2f })
+    {
+        set ("Delay", 350.0f); // mid travel
+        testing_helpers::ScopedGestureCounter gestures (processor);
+        wheel (0.0f, deltaY);
+
+        const auto expected = ms.snapToLegalValue (ms.convertFrom0to1 (0.5 + 0.15 * deltaY));
+        EXPECT_NEAR (editor.delayKnob.getValue(), expected, 1e-3) << deltaY;
+        EXPECT_NEAR (testing_helpers::raw (processor, "Delay"), expected, 0.01) << deltaY;
+        EXPECT_EQ (gestures.begins[delay().getParameterIndex()], 1);
+        EXPECT_EQ (gestures.ends[delay().getParameterIndex()], 1);
+    }
 }

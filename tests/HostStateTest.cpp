@@ -1,3 +1,4 @@
+#include "AllocationGuard.h"
 #include "CraftedStates.h"
 #include "ProcessorFixture.h"
 #include "StateReader.h"
@@ -195,4 +196,50 @@ TEST (HostState, SavedStateIsAParametersTreeWithAllThirty)
     ASSERT_TRUE (tree.hasType ("Parameters"));
     EXPECT_EQ (tree.getNumChildren(), 30);
     EXPECT_EQ ((int) tree.getProperty ("version"), OmbriveProcessor::stateVersion);
+}
+
+// One byte per value: the framework built a var for each of these 134 M values, 4.5 s and 3.4 GB.
+TEST (HostState, AStateLargerThanAPresetIsRefusedUnread)
+{
+    const auto bytes = CraftedStates::nestedArrays (8, 4096, 4096);
+    ASSERT_GT (bytes.getSize(), 134000000u);
+
+    OmbriveProcessor p;
+    const auto before = values (p);
+    double elapsedMs = 0.0;
+    size_t allocations = 0;
+    {
+        AllocationGuard guard;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+        elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+        allocations = guard.count();
+    }
+
+    EXPECT_LT (elapsedMs, 10.0);
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (values (p), before);
+}
+
+// The framework interns every name in one pool, cleared only every 30 s: thirty instances restoring states
+// of 8,188 new names each took 24 s on the message thread, the last alone 1.5 s.
+TEST (HostState, ThirtyNameHeavyStatesInARowAreRefusedAtOnce)
+{
+    const auto mix80 = juce::ValueTree ("PARAM", { { "id", "Mix" }, { "value", 80.0 } });
+    constexpr int numStates = 30, namesPerState = 8188; // with "Parameters" and mix80, the old budget of 8,192
+
+    // Each state's names sort before the last one's, so the pool moves every name it holds for each new one.
+    std::vector<juce::MemoryBlock> states;
+    for (int i = numStates; --i >= 0;)
+        states.push_back (CraftedStates::freshNames (namesPerState, 1000000 + i * namesPerState, mix80));
+
+    OmbriveProcessor p;
+    const auto before = values (p);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    for (const auto& state : states)
+        p.setStateInformation (state.getData(), (int) state.getSize());
+    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+
+    EXPECT_LT (elapsedMs, 500.0);
+    EXPECT_EQ (values (p), before);
 }

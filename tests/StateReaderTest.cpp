@@ -15,10 +15,19 @@ juce::MemoryBlock withArray (int numElements)
     juce::ValueTree ("Parameters").setProperty ("list", elements, nullptr).writeToStream (out);
     return out.getMemoryBlock();
 }
+
+/** A small valid tree followed by zeros, numBytes in all. */
+juce::MemoryBlock padded (size_t numBytes)
+{
+    juce::MemoryBlock block (numBytes, true);
+    juce::MemoryOutputStream out (block.getData(), block.getSize());
+    juce::ValueTree ("Parameters", { { "version", 1 } }).writeToStream (out);
+    return block;
+}
 } // namespace
 
-// Each cap sits just above what a valid state needs: the last tree inside it is read, one more is refused.
-TEST (StateReader, RefusesTreesWiderOrDeeperThanTheCaps)
+// Each cap sits above what a valid state needs: the last stream inside it is read, one more is refused.
+TEST (StateReader, RefusesStreamsBeyondTheCaps)
 {
     struct Case { const char* name; juce::MemoryBlock bytes; bool wellFormed; };
     const Case cases[] = {
@@ -30,9 +39,11 @@ TEST (StateReader, RefusesTreesWiderOrDeeperThanTheCaps)
         { "4097 children", CraftedStates::stream ({ { 0, 4097 }, { 0, 0 } }), false },
         { "9 levels", CraftedStates::chain (9), true },
         { "10 levels", CraftedStates::chain (10), false },
-        // 1 + 63 + 127 x (1 + 63) = 8192 names: tree types count as names too.
-        { "8192 names", CraftedStates::stream ({ { 63, 127 }, { 63, 0 } }), true },
-        { "8193 names", CraftedStates::stream ({ { 64, 127 }, { 63, 0 } }), false },
+        // "Parameters", 63, "PARAM", 63: tree types count as names too, each distinct name once.
+        { "128 names", CraftedStates::stream ({ { 63, 1 }, { 63, 0 } }), true },
+        { "129 names", CraftedStates::stream ({ { 64, 1 }, { 63, 0 } }), false },
+        { "state padded to the cap", padded (StateReader::maxBytes), true },
+        { "one byte more", padded (StateReader::maxBytes + 1), false },
         { "array of 4096", withArray (4096), true },
         { "array of 4097", withArray (4097), false },
     };

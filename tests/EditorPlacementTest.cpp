@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include "OmbriveProcessorEditor.h"
+
+namespace
+{
+/** Holds the editor the way the VST3 wrapper's content component does: its own size reaches the editor
+    unchecked, and the editor's own size changes go to the host, which takes them at once. */
+struct HostWindow : juce::Component
+{
+    explicit HostWindow (juce::Component& e) : editor (e)
+    {
+        addAndMakeVisible (editor);
+        editor.setTopLeftPosition (0, 0);
+        const juce::ScopedValueSetter<bool> parent (resizingParent, true);
+        setSize (editor.getWidth(), editor.getHeight());
+    }
+
+    ~HostWindow() override { removeChildComponent (&editor); }
+
+    void resized() override
+    {
+        if (resizingParent)
+            return;
+
+        const juce::ScopedValueSetter<bool> child (resizingChild, true);
+        editor.setBounds (getLocalBounds());
+    }
+
+    void childBoundsChanged (juce::Component*) override
+    {
+        if (resizingChild || editor.getLocalBounds() == getLocalBounds())
+            return;
+
+        requests.push_back ({ editor.getWidth(), editor.getHeight() });
+        const juce::ScopedValueSetter<bool> parent (resizingParent, true);
+        setSize (editor.getWidth(), editor.getHeight());
+    }
+
+    juce::Component& editor;
+    std::vector<juce::Point<int>> requests;
+    bool resizingChild = false, resizingParent = false;
+};
+
+void deliverAsyncMessages()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+}
+
+bool everyPixelPainted (juce::Component& window)
+{
+    // The window paints nothing itself: a pixel the editor leaves alone stays transparent.
+    const auto image = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (pixels.getPixelColour (x, y).getAlpha() != 255)
+                return false;
+
+    return true;
+}
+
+juce::String sizeText (juce::Point<int> s)
+{
+    return juce::String (s.x) + " x " + juce::String (s.y);
+}
+} // namespace
+
+TEST (EditorPlacement, ImposedSizesShowTheWholeLayoutAtTheNearestAllowedSize)
+{
+    const struct
+    {
+        juce::Point<int> imposed, laidOut;
+        float scale;
+        juce::Point<float> offset;
+    } cases[] = {
+        { { 1350, 850 }, { 1275, 850 }, 1.0f, { 37, 0 } },      // a corner drag Ardour does not check
+        { { 1200, 700 }, { 1050, 700 }, 1.0f, { 75, 0 } },
+        { { 900, 900 }, { 900, 600 }, 1.0f, { 0, 150 } },
+        { { 3000, 2000 }, { 1800, 1200 }, 1.0f, { 600, 400 } }, // past the largest size
+        { { 300, 200 }, { 450, 300 }, 2.0f / 3.0f, { 0, 0 } },  // below the smallest: shown smaller
+        { { 2000, 100 }, { 450, 300 }, 1.0f / 3.0f, { 925, 0 } },
+        { { 1200, 800 }, { 1200, 800 }, 1.0f, { 0, 0 } },
+        { { 1001, 668 }, { 1001, 668 }, 1.0f, { 0, 0 } },      // what the wrapper answers a host that asks for 1001 wide
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (sizeText (c.imposed));
+        OmbriveProcessor processor, referenceProcessor;
+        OmbriveProcessorEditor editor (processor, processor.apvts);
+        OmbriveProcessorEditor reference (referenceProcessor, referenceProcessor.apvts);
+        reference.setSize (c.laidOut.x, c.laidOut.y);
+
+        HostWindow window (editor);
+        window.setSize (c.imposed.x, c.imposed.y);
+        ASSERT_EQ (editor.getBounds(), window.getLocalBounds());
+
+        const auto placement = juce::AffineTransform::scale (c.scale).translated (c.offset);
+        ASSERT_EQ (editor.getNumChildComponents(), reference.getNumChildComponents());
+
+        for (int i = 0; i < editor.getNumChildComponents(); ++i)
+        {
+            const auto* child = editor.getChildComponent (i);
+            const auto expected = reference.getChildComponent (i)->getBounds();
+            SCOPED_TRACE (juce::String (i) + " " + child->getName());
+            EXPECT_EQ (child->getBounds(), expected);
+            EXPECT_EQ (child->getBoundsInParent(), expected.transformedBy (placement));
+            EXPECT_TRUE (editor.getLocalBounds().contains (child->getBoundsInParent()));
+        }
+
+        // Clicks follow the placement too.
+        const auto highCutCentre = reference.highCutKnob.getBounds().getCentre().toFloat().transformedBy (placement);
+        EXPECT_TRUE (editor.highCutKnob.isParentOf (editor.getComponentAt (highCutCentre.roundToInt()))
+                     || editor.getComponentAt (highCutCentre.roundToInt()) == &editor.highCutKnob);
+
+        EXPECT_EQ (editor.frameBounds, reference.frameBounds);
+        EXPECT_EQ (editor.backgroundAreas().lowerPanel, reference.backgroundAreas().lowerPanel);
+        EXPECT_EQ (processor.editorWidth, c.laidOut.x);
+        EXPECT_EQ (processor.editorHeight, c.laidOut.y);
+        EXPECT_TRUE (everyPixelPainted (window));
+
+        // Asked once, after the wrapper has taken the imposed size; at an allowed size never.
+        EXPECT_TRUE (window.requests.empty());
+        deliverAsyncMessages();
+        const std::vector<juce::Point<int>> asked { c.laidOut };
+        EXPECT_EQ (window.requests, c.laidOut == c.imposed ? std::vector<juce::Point<int>>() : asked);
+        EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (c.laidOut.x, c.laidOut.y));
+        for (int i = 0; i < editor.getNumChildComponents(); ++i)
+            EXPECT_EQ (editor.getChildComponent (i)->getBoundsInParent(), reference.getChildComponent (i)->getBounds()) << i;
+
+        // A host that puts its own size back is not asked again.
+        window.requests.clear();
+        window.setSize (c.imposed.x, c.imposed.y);
+        deliverAsyncMessages();
+        EXPECT_TRUE (window.requests.empty());
+        EXPECT_EQ (editor.getBounds(), window.getLocalBounds());
+    }
+}
