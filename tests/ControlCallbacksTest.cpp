@@ -1,5 +1,5 @@
+#include "EditorCloser.h"
 #include "EditorInput.h"
-#include "OmbriveProcessorEditor.h"
 #include "Palette.h"
 #include "ProcessorFixture.h"
 
@@ -16,7 +16,7 @@ class ControlCallbacksTest : public ::testing::Test
 protected:
     ControlCallbacksTest()
     {
-        editor.reset (dynamic_cast<OmbriveProcessorEditor*> (processor.createEditorIfNeeded()));
+        editor = testing_helpers::openEditor (processor);
         editor->isUnderPointer = [this] (const juce::Component& c) { return &c == pointerOver; };
     }
 
@@ -25,7 +25,7 @@ protected:
     static void deliverAsyncMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
 
     OmbriveProcessor processor;
-    std::unique_ptr<OmbriveProcessorEditor> editor;
+    testing_helpers::HostedEditor<> editor;
     const juce::Component* pointerOver = nullptr;
 };
 

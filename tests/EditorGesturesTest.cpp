@@ -1,5 +1,5 @@
+#include "EditorCloser.h"
 #include "EditorInput.h"
-#include "OmbriveProcessorEditor.h"
 #include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +14,13 @@ class EditorGesturesTest : public ::testing::Test
 protected:
     void open()
     {
-        editor.reset (dynamic_cast<OmbriveProcessorEditor*> (processor.createEditorIfNeeded()));
+        editor = testing_helpers::openEditor (processor);
         ASSERT_NE (editor, nullptr);
         editor->isUnderPointer = [this] (const juce::Component& c) { return &c == pressed; };
     }
 
     /** As a host closes the view. */
-    void close()
-    {
-        processor.editorBeingDeleted (editor.get());
-        editor.reset();
-    }
+    void close() { editor.reset(); }
 
     void press (juce::Component& c, juce::Point<float> at)
     {
@@ -39,7 +35,7 @@ protected:
     }
 
     OmbriveProcessor processor;
-    std::unique_ptr<OmbriveProcessorEditor> editor;
+    testing_helpers::HostedEditor<> editor;
     const juce::Component* pressed = nullptr;
 };
 } // namespace

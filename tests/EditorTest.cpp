@@ -1,18 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "OmbriveProcessorEditor.h"
+#include "EditorCloser.h"
 #include "Palette.h"
 
 #include <thread>
 
-namespace
-{
-std::unique_ptr<OmbriveProcessorEditor> openEditor (OmbriveProcessor& processor)
-{
-    return std::unique_ptr<OmbriveProcessorEditor> (
-        dynamic_cast<OmbriveProcessorEditor*> (processor.createEditorIfNeeded()));
-}
-} // namespace
+using testing_helpers::openEditor;
 
 TEST (Editor, CreateEditorReturnsTheRealEditor)
 {
@@ -300,7 +293,6 @@ TEST (Editor, OpeningFeedsTheAnalyserAndClosingStopsIt)
     {
         auto editor = openEditor (processor);
         EXPECT_TRUE (processor.analyserEnabled.load());
-        processor.editorBeingDeleted (editor.get());
         editor.reset();
         EXPECT_FALSE (processor.analyserEnabled.load());
     }

@@ -1,4 +1,4 @@
-#include "OmbriveProcessorEditor.h"
+#include "EditorCloser.h"
 #include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +84,7 @@ TEST (ThreadingEditor, BuiltOffTheMessageThreadEveryControlShowsItsParameterAtOn
     ASSERT_EQ (processor.grain.wave.load(), 0) << "no block has run";
     const auto before = testing_helpers::parameterValues (processor);
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    testing_helpers::HostedEditor<juce::AudioProcessorEditor> editor;
     juce::StringArray wrongWhenBuilt;
     bool builtOffTheMessageThread = false;
     std::atomic<bool> built { false };
@@ -112,7 +112,6 @@ TEST (ThreadingEditor, BuiltOffTheMessageThreadEveryControlShowsItsParameterAtOn
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50); // the attachments' own first updates
     EXPECT_EQ (controlsNotShowingTheirParameters (*e, processor).joinIntoString ("; "), "");
     EXPECT_EQ (testing_helpers::parameterValues (processor), before) << "opening the editor writes no parameter";
-    processor.editorBeingDeleted (editor.get());
     editor.reset();
 }
 
@@ -137,8 +136,8 @@ TEST (ThreadingEditor, TimersAudioAutomationAndPresetsTogether)
         presets.add (file);
     }
 
-    std::unique_ptr<juce::AudioProcessorEditor> editorOwner (processor.createEditorIfNeeded());
-    auto* editor = dynamic_cast<OmbriveProcessorEditor*> (editorOwner.get());
+    auto editorOwner = testing_helpers::openEditor (processor);
+    auto* editor = editorOwner.get();
     ASSERT_NE (editor, nullptr);
     editor->presetFiles = presets;
 

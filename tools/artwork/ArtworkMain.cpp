@@ -372,8 +372,12 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    // The framework's fonts and caches are deleted at shutdown only while it is initialised.
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto here = juce::File::getCurrentWorkingDirectory();
+
     juce::MemoryBlock fontData;
-    if (! juce::File (argv[1]).loadFileAsData (fontData))
+    if (! here.getChildFile (argv[1]).loadFileAsData (fontData))
     {
         std::cerr << "cannot read font " << argv[1] << "\n";
         return 1;
@@ -386,7 +390,7 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    const juce::File folder (argv[2]);
+    const auto folder = here.getChildFile (argv[2]);
     folder.createDirectory();
 
     juce::PNGImageFormat png;

@@ -1,43 +1,108 @@
 #!/usr/bin/env bash
 # Opens the plug-in's editor from the built bundle in a real window under Xvfb (OmbriveHost editor, silent audio
-# running) and compares it at 900 x 600, pixel by pixel, with the headless render of the same state
-# (OmbriveRenderEditor --window-reference), masking only what moves by itself: the delay picture's screen and the
-# spectrum along the bottom of the equaliser display. Once at the defaults, once with a factory preset set from
-# the host before the editor opens; that run then resizes the window. Any difference between the two ways of
-# hosting the editor fails.
+# running) and compares it, pixel by pixel, with the headless render of the same state (OmbriveRenderEditor
+# --window-reference), masking only what moves by itself: the delay picture's screen and the spectrum along the
+# bottom of the equaliser display. Three states, each set from the host before the editor opens: the defaults,
+# a factory preset, and tools/ci/00WindowCheck.txt (SYNC off, a drive and a noise type, EQ and a band off,
+# FREEZE on). Each is compared at 900 x 600 as the window opens, and at 450 x 300 after the host has resized
+# the window, against a headless editor made at that size. Any difference between the two ways of hosting the
+# editor fails.
 #   tools/ci/editor-window.sh [build folder] [output folder]
 set -euo pipefail
 build="${1:-build/default}"
 out="${2:-$build/editor-window}"
 host="$build/tools/host/OmbriveHost"
 render="$build/tools/render-editor/OmbriveRenderEditor"
+presetTool="$build/tools/presets/OmbrivePresets"
 bundle="$build/OmbriveDemo_artefacts/RelWithDebInfo/VST3/Ombrive Demo.vst3"
-preset="$bundle/Contents/Resources/Presets/21Bright Shimmer.obv"
+here="$(cd "$(dirname "$0")" && pwd)"
+states=(defaults preset character)
+small="450x300"
+
+# The preset file each state loads, in the host and in the headless render alike.
+stateFile() {
+    case "$1" in
+        defaults) ;;
+        preset) echo "$bundle/Contents/Resources/Presets/21Bright Shimmer.obv" ;;
+        character) echo "$out/00WindowCheck.obv" ;;
+    esac
+}
 
 # A pixel may differ by this much (ImageMagick's colour distance): the same renderer draws both pictures, so
 # only rounding may differ, never a control's value or a colour.
 fuzz="2%"
 
-# Runs the host with the editor open and takes a screenshot two seconds after the window shows, before any
-# resize (the host resizes halfway through). Writes $out/<name>-screen.png and the host's log.
-screenshot() {
-    local name="$1" seconds="$2"
-    shift 2
-    local log="$out/$name.log"
-    "$host" editor --bundle "$bundle" --signal silence --seconds "$seconds" "$@" > "$log" 2>&1 &
-    local pid=$!
+# The screenshot's mean brightness where the host's log line starting <pattern> places the editor: 0 while
+# the window has not painted yet.
+brightness() {
+    local shot="$1" log="$2" pattern="$3" found="" place=""
+    read -r found place < <(sed -n "s/^$pattern \([0-9]*x[0-9]*\) at \([0-9]*\),\([0-9]*\)$/\1 +\2+\3/p" "$log") || true
+    convert "$shot" -crop "${found:-1x1}${place:-+0+0}" -colorspace gray -format "%[fx:mean]" info: 2> /dev/null || echo 0
+}
+
+# Takes a screenshot once the window has painted (retrying for a few seconds on a loaded machine).
+painted() {
+    local shot="$1" log="$2" pattern="$3"
+    for _ in $(seq 8); do
+        import -window root "$shot"
+        local b
+        b="$(brightness "$shot" "$log" "$pattern")"
+        echo "screenshot brightness $b" >> "$log"
+        awk -v b="$b" 'BEGIN { exit !(b > 0.02) }' && return 0
+        sleep 0.5
+    done
+}
+
+# Waits up to ten seconds for a line starting <pattern> in the host's log.
+awaitLine() {
     for _ in $(seq 100); do
-        grep -q "^window" "$log" 2>/dev/null && break
+        grep -q "^$2" "$1" 2>/dev/null && return 0
         sleep 0.1
     done
-    # Long enough for the spectrum of silence to settle at the bottom edge.
-    sleep 2
-    import -window root "$out/$name-screen.png"
-    local resizedBeforeShot=no status=0
-    grep -q "^resized" "$log" && resizedBeforeShot=yes
+    return 1
+}
+
+# Runs the host with the editor open, paced by signals: a screenshot two seconds after the window shows, then
+# one after the host has resized it. Writes $out/<name>-screen.png, $out/<name>-small-screen.png and the
+# host's log.
+screenshot() {
+    local name="$1"
+    local log="$out/$name.log" file
+    file="$(stateFile "$name")"
+    local args=(editor --bundle "$bundle" --signal silence --seconds 60 --size "$small" --on-signals)
+    if [ -n "$file" ]; then args+=(--preset "$file"); fi
+    : > "$log"
+    "$host" "${args[@]}" >> "$log" 2>&1 &
+    local pid=$! status=0
+    if awaitLine "$log" window; then
+        # Long enough for the spectrum of silence to settle at the bottom edge.
+        sleep 2
+        painted "$out/$name-screen.png" "$log" "window [^ ]*"
+        kill -USR1 "$pid" 2>/dev/null || true
+        if awaitLine "$log" resized; then
+            sleep 1.5
+            painted "$out/$name-small-screen.png" "$log" resized
+        fi
+    fi
+    kill -USR2 "$pid" 2>/dev/null || true
     wait "$pid" || status=$?
     echo "host-exit $status" >> "$log"
-    echo "shot-before-resize $([ $resizedBeforeShot = no ] && echo yes || echo no)" >> "$log"
+}
+
+# The headless pictures of every state at both sizes, drawn while the window runs.
+renderReferences() {
+    local name file size shot
+    for name in "${states[@]}"; do
+        for size in 900x600 "$small"; do
+            shot="$name"
+            if [ "$size" = "$small" ]; then shot="$name-small"; fi
+            file="$(stateFile "$name")"
+            local state=()
+            if [ -n "$file" ]; then state=("$file"); fi
+            "$render" --window-reference "$out/$shot-headless.png" "$out/$shot-mask.png" --size "$size" \
+                "${state[@]}" > "$out/$shot-render.log" 2>&1 || echo "FAILED" >> "$out/$shot-render.log"
+        done
+    done
 }
 
 if [ "${3:-}" = "--inside-display" ]; then
@@ -45,18 +110,66 @@ if [ "${3:-}" = "--inside-display" ]; then
     openbox > /dev/null 2>&1 &
     wm=$!
     sleep 1
-    screenshot defaults 4
-    screenshot preset 8 --preset "$preset" --size 1200x800
+    for name in "${states[@]}"; do screenshot "$name"; done
     kill "$wm" 2>/dev/null || true
     exit 0
 fi
 
 mkdir -p "$out"
-# The pointer starts at the screen's centre: outside the 900 x 600 window, so no control is hovered.
+"$presetTool" "$out" "$here/00WindowCheck.txt"
+renderReferences &
+renders=$!
+# The pointer starts at the screen's centre: outside the window at either size, so no control is hovered.
 xvfb-run -a -s "-screen 0 1920x1400x24" bash "$0" "$build" "$out" --inside-display || echo "the host or the display failed"
+wait "$renders"
+
+# The number of white pixels in a black-and-white picture.
+pixelsSet() {
+    convert "$1" -colorspace gray -format "%[fx:round(mean*w*h)]" info:
+}
+
+# Compares $out/<shot>-screen.png, cropped where the log's line starting <pattern> places the editor, with the headless
+# render at <size>; prints the count and returns 1 on any difference.
+compareShot() {
+    local name="$1" shot="$2" pattern="$3" size="$4"
+    local log="$out/$name.log" found="" place=""
+    read -r found place < <(sed -n "s/^$pattern \([0-9]*x[0-9]*\) at \([0-9]*\),\([0-9]*\)$/\1 +\2+\3/p" "$log") || true
+    if [ "$found" != "$size" ] || [ ! -f "$out/$shot-screen.png" ]; then
+        echo "FAIL $shot: the window showed at ${found:-no size}, not $size"
+        return 1
+    fi
+
+    if grep -q "FAILED\|JUCE Assertion failure" "$out/$shot-render.log"; then
+        cat "$out/$shot-render.log"
+        echo "FAIL $shot: the headless render failed"
+        return 1
+    fi
+
+    convert "$out/$shot-screen.png" -crop "$size$place" +repage -alpha off "$out/$shot-window.png"
+    convert "$out/$shot-window.png" "$out/$shot-mask.png" -compose multiply -composite "$out/$shot-window-masked.png"
+    # A pixel passes when it matches the headless picture drawn whole or as the window's self-repaints leave it.
+    local masks=() reference whole=""
+    for reference in headless headless-display headless-spectrum headless-both; do
+        convert "$out/$shot-$reference.png" -alpha off "$out/$shot-mask.png" -compose multiply -composite \
+            "$out/$shot-$reference-masked.png"
+        compare -fuzz "$fuzz" "$out/$shot-window-masked.png" "$out/$shot-$reference-masked.png" -compose src \
+            -highlight-color white -lowlight-color black "$out/$shot-$reference-differs.png" 2> /dev/null || true
+        masks+=("$out/$shot-$reference-differs.png")
+        if [ -z "$whole" ]; then whole=$(pixelsSet "$out/$shot-$reference-differs.png"); fi
+    done
+    convert "${masks[@]}" -evaluate-sequence min "$out/$shot-difference.png"
+    local different
+    different=$(pixelsSet "$out/$shot-difference.png")
+    echo "$shot ($size): $different pixels differ beyond $fuzz ($whole from the whole picture alone; window" \
+         "$out/$shot-window.png, headless $out/$shot-headless.png)"
+    if [ "$different" != "0" ]; then
+        echo "FAIL $shot: the real window differs from the headless render; see $out/$shot-difference.png"
+        return 1
+    fi
+}
 
 failed=0
-for name in defaults preset; do
+for name in "${states[@]}"; do
     log="$out/$name.log"
     cat "$log"
     if ! grep -q "^host-exit 0" "$log"; then
@@ -64,38 +177,13 @@ for name in defaults preset; do
         failed=1
         continue
     fi
-    if ! grep -q "^shot-before-resize yes" "$log"; then
-        echo "FAIL $name: the screenshot came after the resize (a loaded machine?)"
-        failed=1
-        continue
-    fi
-
-    # "window 0x... 900x600 at X,Y": where the editor lies on the screen.
-    size="" place=""
-    read -r size place < <(sed -n 's/^window [^ ]* \([0-9]*x[0-9]*\) at \([0-9]*\),\([0-9]*\)$/\1 +\2+\3/p' "$log") || true
-    if [ "$size" != "900x600" ]; then
-        echo "FAIL $name: the window opened at ${size:-no size}, not 900x600"
-        failed=1
-        continue
-    fi
-
-    state=()
-    if [ "$name" = "preset" ]; then state=("$preset"); fi
-    "$render" --window-reference "$out/$name-headless.png" "$out/$name-mask.png" "${state[@]}" > /dev/null
-
-    convert "$out/$name-screen.png" -crop "900x600${place}" +repage -alpha off "$out/$name-window.png"
-    for picture in window headless; do
-        convert "$out/$name-$picture.png" -alpha off "$out/$name-mask.png" -compose multiply -composite \
-            "$out/$name-$picture-masked.png"
-    done
-    different=$(compare -metric AE -fuzz "$fuzz" "$out/$name-window-masked.png" "$out/$name-headless-masked.png" \
-                    "$out/$name-difference.png" 2>&1 || true)
-    echo "$name: $different pixels differ beyond $fuzz (window $out/$name-window.png, headless $out/$name-headless.png)"
-    if [ "$different" != "0" ]; then
-        echo "FAIL $name: the real window differs from the headless render; see $out/$name-difference.png"
+    if grep -q "JUCE Assertion failure" "$log"; then
+        echo "FAIL $name: the framework reported an assertion"
         failed=1
     fi
+
+    compareShot "$name" "$name" "window [^ ]*" 900x600 || failed=1
+    compareShot "$name" "$name-small" resized "$small" || failed=1
 done
 
-grep -q "^resized 1200x800" "$out/preset.log" || { echo "FAIL: the window was not resized to 1200x800"; failed=1; }
 exit "$failed"

@@ -11,7 +11,8 @@ void printUsage()
                  "                   [--seconds S] [--rate HZ] [--block N] [--channels 1|2] [--preset FILE.obv]\n"
                  "                   [--set NAME=TEXT]... [--bundle PATH]\n"
                  "       OmbriveHost editor [--seconds S] [--size WxH] [--signal noise|silence|...] [--preset FILE.obv]\n"
-                 "                   [--set NAME=TEXT]... [--bundle PATH]\n"
+                 "                   [--set NAME=TEXT]... [--on-signals] [--bundle PATH]\n"
+                 "                   (--on-signals: resize on SIGUSR1, close on SIGUSR2 or after S seconds)\n"
                  "       OmbriveHost bench [--seconds S] [--preset FILE.obv] [--set NAME=TEXT]... [--automate]\n"
                  "                   [--bundle PATH]\n";
 }
@@ -21,7 +22,7 @@ struct Options
     juce::String command, bundle { OMBRIVE_DEFAULT_BUNDLE }, out, in, signal, preset, size;
     double seconds = 4.0, rate = 48000.0;
     int block = 512, channels = 2;
-    bool automate = false;
+    bool automate = false, onSignals = false;
     juce::StringArray sets;
 };
 
@@ -47,6 +48,7 @@ bool parse (const juce::StringArray& args, Options& o)
         else if (a == "--channels") o.channels = next().getIntValue();
         else if (a == "--set") o.sets.add (next());
         else if (a == "--automate") o.automate = true;
+        else if (a == "--on-signals") o.onSignals = true;
         else if (a == "--size") o.size = next();
         else return false;
     }
@@ -131,7 +133,8 @@ int run (const Options& o)
         if (o.size.isNotEmpty())
             resizeTo.setSize (o.size.upToFirstOccurrenceOf ("x", false, true).getIntValue(),
                               o.size.fromFirstOccurrenceOf ("x", false, true).getIntValue());
-        if (! PluginHost::showEditor (*plugin, o.seconds, resizeTo, o.signal.isEmpty() ? "noise" : o.signal, error))
+        if (! PluginHost::showEditor (*plugin, o.seconds, resizeTo, o.signal.isEmpty() ? "noise" : o.signal, o.onSignals,
+                                     error))
         {
             std::cerr << error << "\n";
             return 1;

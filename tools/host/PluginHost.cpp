@@ -1,7 +1,9 @@
 #include "PluginHost.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <iostream>
 #include <vector>
 
@@ -240,9 +242,25 @@ private:
 };
 } // namespace
 
-bool PluginHost::showEditor (juce::AudioPluginInstance& plugin, double seconds, juce::Rectangle<int> resizeTo,
-                             const juce::String& signal, juce::String& error)
+namespace
 {
+// Lock-free atomics are safe to touch from a signal handler.
+std::atomic<int> resizeRequests { 0 }, closeRequests { 0 };
+
+extern "C" void requestResize (int) { resizeRequests.fetch_add (1); }
+extern "C" void requestClose (int) { closeRequests.fetch_add (1); }
+} // namespace
+
+bool PluginHost::showEditor (juce::AudioPluginInstance& plugin, double seconds, juce::Rectangle<int> resizeTo,
+                             const juce::String& signal, bool onSignals, juce::String& error)
+{
+    if (onSignals)
+    {
+        // Before the window shows: a caller signals only after reading its line.
+        std::signal (SIGUSR1, requestResize);
+        std::signal (SIGUSR2, requestClose);
+    }
+
     prepareFor (plugin, 2, 48000.0, 512);
     PacedAudioThread audio (plugin, signal);
     audio.startThread();
@@ -265,21 +283,40 @@ bool PluginHost::showEditor (juce::AudioPluginInstance& plugin, double seconds, 
         window.toFront (true);
 
         auto* mm = juce::MessageManager::getInstance();
-        mm->runDispatchLoopUntil (300);
-        const auto place = editor->getScreenPosition();
-        std::cout << "window 0x" << juce::String::toHexString ((juce::pointer_sized_int) window.getWindowHandle())
-                  << " " << editor->getWidth() << "x" << editor->getHeight() << " at " << place.x << "," << place.y
-                  << std::endl;
-
-        const int halfway = (int) (seconds * 500.0);
-        mm->runDispatchLoopUntil (std::max (1, halfway - 300));
-        if (! resizeTo.isEmpty())
+        auto printPlace = [&] (const char* what)
+        {
+            const auto place = editor->getScreenPosition();
+            std::cout << what << " " << editor->getWidth() << "x" << editor->getHeight() << " at " << place.x << ","
+                      << place.y << std::endl;
+        };
+        auto resize = [&]
         {
             editor->setSize (resizeTo.getWidth(), resizeTo.getHeight());
             mm->runDispatchLoopUntil (100);
-            std::cout << "resized " << editor->getWidth() << "x" << editor->getHeight() << std::endl;
+            printPlace ("resized");
+        };
+
+        mm->runDispatchLoopUntil (300);
+        printPlace (("window 0x" + juce::String::toHexString ((juce::pointer_sized_int) window.getWindowHandle())).toRawUTF8());
+
+        if (onSignals)
+        {
+            const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+            while (closeRequests.load() == 0 && juce::Time::getMillisecondCounterHiRes() < end)
+            {
+                mm->runDispatchLoopUntil (20);
+                if (resizeRequests.exchange (0) > 0 && ! resizeTo.isEmpty())
+                    resize();
+            }
         }
-        mm->runDispatchLoopUntil (std::max (1, halfway));
+        else
+        {
+            const int halfway = (int) (seconds * 500.0);
+            mm->runDispatchLoopUntil (std::max (1, halfway - 300));
+            if (! resizeTo.isEmpty())
+                resize();
+            mm->runDispatchLoopUntil (std::max (1, halfway));
+        }
         window.clearContentComponent();
     }
 

@@ -45,9 +45,10 @@ public:
 
     /** Opens the plug-in's editor in a desktop window while an audio thread processes a test signal (see
         generate) in real time; resizes it to resizeTo halfway (when not empty) and closes it after the given
-        seconds. Prints the window's X11 id and the editor's place on the screen once it is showing. */
+        seconds. Prints the window's X11 id and the editor's place on the screen once it is showing. With
+        onSignals, a caller paces it instead: SIGUSR1 resizes, SIGUSR2 closes, and seconds only limits the wait. */
     static bool showEditor (juce::AudioPluginInstance& plugin, double seconds, juce::Rectangle<int> resizeTo,
-                            const juce::String& signal, juce::String& error);
+                            const juce::String& signal, bool onSignals, juce::String& error);
 
     /** A fixed workload at 48 kHz stereo in 512-sample blocks; automate moves every parameter each block. */
     static BenchResult bench (juce::AudioPluginInstance& plugin, double seconds, bool automate);

@@ -2,13 +2,15 @@
 // seconds of audio have run through the processor (editor-with-audio-900x600.png): spectrum, curves and the
 // delay picture then show what they show in use.
 //
-//   OmbriveRenderEditor <folder>
-//   OmbriveRenderEditor --window-reference <picture.png> <mask.png> [<state or preset file>]
+//   OmbriveRenderEditor [<folder>]
+//   OmbriveRenderEditor --window-reference <picture.png> <mask.png> [--size WxH] [<state or preset file>]
 //
-// The second form draws what tools/ci/editor-window.sh compares the real window with: the editor at 900 x 600
-// of a processor in the given state, prepared as the host tool prepares it (48 kHz stereo, 512-sample blocks)
-// with silent blocks run through it, and a mask that is black where the picture moves by itself (the delay
-// picture's screen and the strip along the bottom of the equaliser display where silence draws the spectrum).
+// The second form draws what tools/ci/editor-window.sh compares the real window with: the editor (900 x 600
+// unless --size says otherwise) of a processor in the given state, prepared as the host tool prepares it
+// (48 kHz stereo, 512-sample blocks) with silent blocks run through it, and a mask that is black where the
+// picture moves by itself (the delay picture's screen and the strip along the bottom of the equaliser display
+// where silence draws the spectrum); beside the picture, <picture>-display.png, -spectrum.png and -both.png show
+// it as the window does after those parts have repainted themselves.
 
 #include "OmbriveProcessorEditor.h"
 
@@ -16,6 +18,25 @@
 
 namespace
 {
+void printUsage (std::ostream& out)
+{
+    out << "usage: OmbriveRenderEditor [<folder>]\n"
+           "       OmbriveRenderEditor --window-reference <picture.png> <mask.png> [--size WxH] [<state file>]\n"
+           "       OmbriveRenderEditor --help\n";
+}
+
+/** Closes an editor as a host does: the processor hears first that its active editor goes. */
+struct EditorCloser
+{
+    void operator() (juce::AudioProcessorEditor* editor) const
+    {
+        editor->processor.editorBeingDeleted (editor);
+        delete editor;
+    }
+};
+
+using HostedEditor = std::unique_ptr<juce::AudioProcessorEditor, EditorCloser>;
+
 bool writePng (const juce::Image& image, const juce::File& file)
 {
     file.deleteFile();
@@ -81,9 +102,12 @@ juce::Image movingPartsMask (OmbriveProcessorEditor& editor)
     return mask;
 }
 
-bool renderWindowReference (const juce::File& pictureFile, const juce::File& maskFile, const juce::File& stateFile)
+bool renderWindowReference (const juce::File& pictureFile, const juce::File& maskFile, const juce::File& stateFile,
+                            juce::Point<int> size)
 {
     OmbriveProcessor processor;
+    processor.editorWidth = size.x;
+    processor.editorHeight = size.y;
 
     if (stateFile != juce::File())
     {
@@ -113,40 +137,103 @@ bool renderWindowReference (const juce::File& pictureFile, const juce::File& mas
         processor.processBlock (silence, midi);
     }
 
-    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded());
+    HostedEditor created (processor.createEditorIfNeeded());
     auto* editor = dynamic_cast<OmbriveProcessorEditor*> (created.get());
-    if (editor == nullptr || editor->getWidth() != 900 || editor->getHeight() != 600)
+    if (editor == nullptr || editor->getWidth() != size.x || editor->getHeight() != size.y)
     {
-        std::cout << "FAILED: no 900 x 600 editor\n";
+        std::cout << "FAILED: no " << size.x << " x " << size.y << " editor\n";
         return false;
     }
 
     const auto picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-    return writePng (picture, pictureFile) && writePng (movingPartsMask (*editor), maskFile);
+    bool ok = writePng (picture, pictureFile) && writePng (movingPartsMask (*editor), maskFile);
+
+    // The window paints each repaint from the top-left of the repainted area, and the framework's curves
+    // round differently at another origin (an 8-px handle's edge by up to 30 of 255). The parts that repaint
+    // by themselves are drawn last from their own origins or from that of both together, so the window's
+    // pixels there may be any of these pictures.
+    const auto display = editor->delayDisplay.getBounds();
+    const auto spectrum = editor->getLocalArea (&editor->spectrumAnalyzer, editor->spectrumAnalyzer.getLocalBounds());
+    for (const auto& [suffix, area] : { std::pair<const char*, juce::Rectangle<int>> { "-display", display },
+                                        { "-spectrum", spectrum }, { "-both", display.getUnion (spectrum) } })
+    {
+        auto repainted = picture.createCopy();
+        juce::Graphics g (repainted);
+        g.drawImageAt (editor->createComponentSnapshot (area, true, 1.0f), area.getX(), area.getY());
+        ok = writePng (repainted, pictureFile.getSiblingFile (pictureFile.getFileNameWithoutExtension() + suffix
+                                                               + pictureFile.getFileExtension()))
+             && ok;
+    }
+    return ok;
+}
+
+/** The window-reference form's arguments after "--window-reference"; false when they are not valid. */
+bool runWindowReference (const juce::StringArray& args, bool& rendered)
+{
+    juce::StringArray files;
+    juce::Point<int> size (900, 600);
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        if (args[i] == "--size" && i + 1 < args.size())
+        {
+            const auto text = args[++i];
+            size = { text.upToFirstOccurrenceOf ("x", false, true).getIntValue(),
+                     text.fromFirstOccurrenceOf ("x", false, true).getIntValue() };
+            if (size.x <= 0 || size.y <= 0 || text != juce::String (size.x) + "x" + juce::String (size.y))
+                return false;
+        }
+        else if (args[i].startsWith ("-"))
+            return false;
+        else
+            files.add (args[i]);
+    }
+
+    if (files.size() < 2 || files.size() > 3)
+        return false;
+
+    const auto here = juce::File::getCurrentWorkingDirectory();
+    rendered = renderWindowReference (here.getChildFile (files[0]), here.getChildFile (files[1]),
+                                      files.size() > 2 ? here.getChildFile (files[2]) : juce::File(), size);
+    return true;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
 
-    if (argc > 1 && juce::String (argv[1]) == "--window-reference")
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h"))
     {
-        if (argc < 4)
-        {
-            std::cout << "usage: OmbriveRenderEditor --window-reference <picture.png> <mask.png> [<state file>]\n";
-            return 2;
-        }
-
-        const auto here = juce::File::getCurrentWorkingDirectory();
-        return renderWindowReference (here.getChildFile (argv[2]), here.getChildFile (argv[3]),
-                                      argc > 4 ? here.getChildFile (argv[4]) : juce::File())
-                   ? 0
-                   : 1;
+        printUsage (std::cout);
+        return 0;
     }
 
-    const juce::File folder (argc > 1 ? juce::String (argv[1])
-                                      : juce::File::getCurrentWorkingDirectory().getFullPathName());
+    // A folder named like an option is a typo, never where the pictures should go.
+    const bool windowReference = args[0] == "--window-reference";
+    if (! windowReference && (args.size() > 1 || args[0].startsWith ("-")))
+    {
+        printUsage (std::cerr);
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    if (windowReference)
+    {
+        bool rendered = false;
+        if (! runWindowReference (juce::StringArray (args.begin() + 1, args.size() - 1), rendered))
+        {
+            printUsage (std::cerr);
+            return 2;
+        }
+        return rendered ? 0 : 1;
+    }
+
+    const juce::File folder (args.isEmpty() ? juce::File::getCurrentWorkingDirectory()
+                                            : juce::File::getCurrentWorkingDirectory().getChildFile (args[0]));
     folder.createDirectory();
 
     OmbriveProcessor processor;
@@ -156,7 +243,7 @@ int main (int argc, char** argv)
     {
         processor.editorWidth = size.x;
         processor.editorHeight = size.y;
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        HostedEditor editor (processor.createEditorIfNeeded());
 
         const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
         ok = writePng (image, folder.getChildFile ("editor-" + juce::String (size.x) + "x" + juce::String (size.y) + ".png"))
@@ -166,7 +253,7 @@ int main (int argc, char** argv)
     {
         processor.editorWidth = 900;
         processor.editorHeight = 600;
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        HostedEditor editor (processor.createEditorIfNeeded());
 
         for (const auto& [id, value] : { std::pair<const char*, float> { "Feedback", 55.0f }, { "Wide", 40.0f },
                                          { "Sync", 0.0f }, { "Delay", 375.0f }, { "Noise", 20.0f } })
