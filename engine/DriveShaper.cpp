@@ -58,8 +58,8 @@ struct VectorDrive
     __m128 operator() (__m128 v) const noexcept
     {
         const auto k = _mm_set1_pd (1.5);
-        const auto low = Sleef_tanhd2_u35 (_mm_mul_pd (k, _mm_cvtps_pd (v)));
-        const auto high = Sleef_tanhd2_u35 (_mm_mul_pd (k, _mm_cvtps_pd (_mm_movehl_ps (v, v))));
+        const auto low = Sleef_tanhd2_u35sse2 (_mm_mul_pd (k, _mm_cvtps_pd (v)));
+        const auto high = Sleef_tanhd2_u35sse2 (_mm_mul_pd (k, _mm_cvtps_pd (_mm_movehl_ps (v, v))));
         return _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
     }
 };
@@ -70,7 +70,7 @@ struct VectorSoft
     {
         // max and min in this operand order keep jlimit's answer for NaN (NaN) and -0 (-0).
         const auto u = _mm_min_ps (_mm_set1_ps (10.0f), _mm_max_ps (_mm_set1_ps (-10.0f), v));
-        const auto rise = Sleef_expf4_u10 (_mm_mul_ps (_mm_set1_ps (1.1f), u));
+        const auto rise = Sleef_expf4_u10sse2 (_mm_mul_ps (_mm_set1_ps (1.1f), u));
         const auto one = _mm_set1_ps (1.0f);
         const auto numerator = _mm_mul_ps (_mm_sub_ps (rise, one), _mm_set1_ps (euler + 1.0f));
         return _mm_div_ps (numerator, _mm_mul_ps (_mm_add_ps (rise, one), _mm_set1_ps (euler - 1.0f)));
@@ -81,7 +81,7 @@ struct VectorTube
 {
     __m128 operator() (__m128 v) const noexcept
     {
-        return _mm_div_ps (Sleef_atanf4_u10 (_mm_mul_ps (_mm_set1_ps (1.4f), v)), _mm_set1_ps (std::atan (1.4f)));
+        return _mm_div_ps (Sleef_atanf4_u10sse2 (_mm_mul_ps (_mm_set1_ps (1.4f), v)), _mm_set1_ps (std::atan (1.4f)));
     }
 };
 
@@ -91,7 +91,7 @@ struct VectorTape
     {
         const auto a = _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
         const auto sign = select (_mm_cmplt_ps (v, _mm_setzero_ps()), _mm_set1_ps (-1.0f), _mm_set1_ps (1.0f));
-        const auto rise = _mm_sub_ps (_mm_set1_ps (1.0f), Sleef_expf4_u10 (_mm_mul_ps (_mm_set1_ps (-4.0f), a)));
+        const auto rise = _mm_sub_ps (_mm_set1_ps (1.0f), Sleef_expf4_u10sse2 (_mm_mul_ps (_mm_set1_ps (-4.0f), a)));
         return _mm_div_ps (_mm_mul_ps (sign, rise), _mm_set1_ps (1.0f - std::exp (-4.0f)));
     }
 };
@@ -102,8 +102,8 @@ struct VectorFuzz
     {
         // One exponential per sample: each half's argument goes in, each half's formula comes out.
         const auto negative = _mm_cmplt_ps (v, _mm_setzero_ps());
-        const auto e = Sleef_expf4_u10 (select (negative, _mm_mul_ps (_mm_set1_ps (4.0f), v),
-                                                _mm_mul_ps (_mm_set1_ps (-10.0f), v)));
+        const auto e = Sleef_expf4_u10sse2 (select (negative, _mm_mul_ps (_mm_set1_ps (4.0f), v),
+                                                    _mm_mul_ps (_mm_set1_ps (-10.0f), v)));
         const auto one = _mm_set1_ps (1.0f);
         return select (negative, _mm_sub_ps (e, one), _mm_sub_ps (one, e));
     }

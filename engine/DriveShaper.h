@@ -6,9 +6,10 @@
     wave's curve and the post gain, the same for every sample, so it runs four samples at a time.
 
     The exponentials, tanh and atan come from SLEEF (1 ulp in single precision; "DRIVE"'s tanh in double,
-    rounded to float, within half a float step), which picks the processor's best 128-bit code (SSE2 up to
-    AVX2) at run time, so the plug-in needs nothing beyond baseline x86-64. The scalar forms compute the same with the standard
-    library, one sample at a time: the reference the vector forms are held to. Nothing here allocates. */
+    rounded to float, within half a float step), its SSE2 code called directly: SLEEF's dispatcher would pick
+    SSE4.1 or AVX2 code on newer processors, whose last bits differ, and a session must sound the same on every
+    x86-64 machine. The scalar forms compute the same with the standard library, one sample at a time: the
+    reference the vector forms are held to. Nothing here allocates. */
 class DriveShaper
 {
 public:

@@ -32,8 +32,32 @@ void NoiseMixer::process (juce::AudioBuffer<float>& block, float noisePercent, i
     const int numSamples = block.getNumSamples();
     const float level = amount * amount * 0.0894f;
     float* const* x = block.getArrayOfWritePointers();
-    // Float state in locals: the block writes would otherwise force a reload of float members.
+    // State in locals: the block writes would otherwise force a reload of float members.
     float env = envelope, fade = typeGain;
+    double position = readPosition;
+    std::uint32_t state = noiseState;
+
+    // The current loop's channels and length, looked up again only when the type changes.
+    struct Loop
+    {
+        const float* channels[2] = {};
+        int length = 0;
+        bool mono = false;
+    };
+    const auto loopOf = [this] (int type)
+    {
+        Loop view;
+        if (type > 0)
+        {
+            const auto& loop = library->slots[type];
+            view.length = loop.getNumSamples();
+            view.mono = loop.getNumChannels() == 1;
+            for (int ch = 0; ch < std::min (2, loop.getNumChannels()); ++ch)
+                view.channels[ch] = loop.getReadPointer (ch);
+        }
+        return view;
+    };
+    Loop loop = loopOf (currentType);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -50,6 +74,7 @@ void NoiseMixer::process (juce::AudioBuffer<float>& block, float noisePercent, i
             {
                 fade = 0.0f;
                 currentType = targetType;
+                loop = loopOf (currentType);
             }
         }
         else if (fade < 1.0f)
@@ -63,40 +88,38 @@ void NoiseMixer::process (juce::AudioBuffer<float>& block, float noisePercent, i
         {
             for (int ch = 0; ch < n; ++ch)
             {
-                noiseState = noiseState * 1664525u + 1013904223u;
-                x[ch][i] += (float) (std::int32_t) noiseState * 8.065253e-11f * g;
+                state = state * 1664525u + 1013904223u;
+                x[ch][i] += (float) (std::int32_t) state * 8.065253e-11f * g;
             }
             continue;
         }
 
-        const auto& loop = library->slots[currentType];
-        const int length = loop.getNumSamples();
-
+        const int length = loop.length;
         if (length < 2)
             continue;
 
         const double ln = (double) length;
-        if (readPosition >= ln)
-            readPosition = std::fmod (readPosition, ln);
-
-        const bool monoLoop = loop.getNumChannels() == 1;
+        if (position >= ln)
+            position = std::fmod (position, ln);
 
         for (int ch = 0; ch < n; ++ch)
         {
-            double p = readPosition + (monoLoop && ch == 1 ? ln * 0.5 : 0.0);
+            double p = position + (loop.mono && ch == 1 ? ln * 0.5 : 0.0);
             if (p >= ln)
                 p -= ln;
 
-            const float* s = loop.getReadPointer (monoLoop ? 0 : ch);
+            const float* s = loop.channels[loop.mono ? 0 : ch];
             const int i0 = (int) p;
             const int i1 = i0 + 1 < length ? i0 + 1 : 0;
             const float v = s[i0] + (s[i1] - s[i0]) * (float) (p - i0);
             x[ch][i] += v * g;
         }
 
-        readPosition += playbackRate;
+        position += playbackRate;
     }
 
+    readPosition = position;
+    noiseState = state;
     envelope = env;
     typeGain = fade;
 }

@@ -14,6 +14,7 @@ packages=(
     clang libclang-rt-14-dev
     fonts-league-spartan
     sox libsox-fmt-mp3 lame
+    qemu-user
     xvfb openbox imagemagick xdotool x11-utils
     locales
 )
