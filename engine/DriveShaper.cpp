@@ -45,7 +45,7 @@ float fuzzCurve (float v)
 }
 
 // The same curves four samples at a time, each operation rounded as the scalar one is; only the
-// exponentials, tanh and atan differ, by SLEEF's error of at most one unit in the last place.
+// exponentials and tanh differ, by SLEEF's error of at most one unit in the last place, and atan by 3.5.
 inline __m128 select (__m128 mask, __m128 ifTrue, __m128 ifFalse) noexcept
 {
     return _mm_or_ps (_mm_and_ps (mask, ifTrue), _mm_andnot_ps (mask, ifFalse));
@@ -79,9 +79,11 @@ struct VectorSoft
 
 struct VectorTube
 {
+    // The 3.5-ulp atan: in SSE2 code the 1-ulp one costs five times as much (about 80 instructions per stereo
+    // frame); three float steps are some 130 dB below the curve's output.
     __m128 operator() (__m128 v) const noexcept
     {
-        return _mm_div_ps (Sleef_atanf4_u10sse2 (_mm_mul_ps (_mm_set1_ps (1.4f), v)), _mm_set1_ps (std::atan (1.4f)));
+        return _mm_div_ps (Sleef_atanf4_u35sse2 (_mm_mul_ps (_mm_set1_ps (1.4f), v)), _mm_set1_ps (std::atan (1.4f)));
     }
 };
 

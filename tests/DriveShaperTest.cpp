@@ -60,9 +60,9 @@ TEST (DriveShaperTest, VectorShapeMatchesTheScalarFormForEveryWave)
         DriveShaper::shape (wave, seriesOf (wave), inputs.data(), vector.data(), n);
         DriveShaper::shapeScalar (wave, seriesOf (wave), inputs.data(), scalar.data(), n);
 
-        // Each side's exp or atan may be one step off the true value, and a curve's own arithmetic (the SOFT
-        // quotient, TAPE's 1 - e) can widen that by a step or two. "DRIVE" rounds a double tanh to float, which
-        // both sides do well inside half a step: the same floats.
+        // Each side's exp may be one step off the true value, the scalar atan one and the vector atan three, and
+        // a curve's own arithmetic (the SOFT quotient, TAPE's 1 - e) can widen that by a step or two. "DRIVE"
+        // rounds a double tanh to float, which both sides do well inside half a step: the same floats.
         const float ulps = wave == 0 ? 0.0f : 4.0f;
         for (int j = 0; j < n; ++j)
             expectAlike (vector[(size_t) j], scalar[(size_t) j], ulps, "shape", inputs[(size_t) j]);
