@@ -233,7 +233,8 @@ TEST_F (HostBehaviour, ExtremeSettingsStayWithinTheChainBound)
 }
 
 // The wrapper hands a host's normalised value on unchecked and the ranges let NaN through: RANDOM at NaN
-// crashed the jump crossfade's read, PONG, WIDE and WOW at NaN stuck, the rest gave NaN while it lasted.
+// crashed the jump crossfade's read, PONG and WIDE left NaN output to the end, WOW went off, others gave NaN
+// while it lasted, and an infinity moved a value to an end of its range.
 TEST (HostNonFiniteValues, LeaveEveryParameterItsValueTextAndSound)
 {
     constexpr int blockSize = 512;
@@ -297,24 +298,29 @@ TEST (HostNonFiniteValues, LeaveEveryParameterItsValueTextAndSound)
     ASSERT_EQ (parameters.size(), 30);
 
     for (const bool everySection : { false, true })
-    for (int index = 0; index < parameters.size(); ++index)
     {
-        const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameters[index])->paramID;
-        SCOPED_TRACE (id + (everySection ? ", every section active" : ", plain delay"));
-        const auto expected = render (everySection, index, false);
-        const auto actual = render (everySection, index, true);
+        for (int index = 0; index < parameters.size(); ++index)
+        {
+            const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameters[index])->paramID;
+            SCOPED_TRACE (id + (everySection ? ", every section active" : ", plain delay"));
+            const auto expected = render (everySection, index, false);
+            const auto actual = render (everySection, index, true);
 
-        int mismatches = 0, firstMismatch = -1, nonFiniteSamples = 0;
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < expected.getNumSamples(); ++i)
+            int mismatches = 0, firstMismatch = -1, nonFiniteSamples = 0;
+            for (int ch = 0; ch < 2; ++ch)
             {
-                nonFiniteSamples += std::isfinite (actual.getSample (ch, i)) ? 0 : 1;
-                if (std::memcmp (expected.getReadPointer (ch) + i, actual.getReadPointer (ch) + i, sizeof (float)) != 0
-                    && mismatches++ == 0)
-                    firstMismatch = i;
+                for (int i = 0; i < expected.getNumSamples(); ++i)
+                {
+                    nonFiniteSamples += std::isfinite (actual.getSample (ch, i)) ? 0 : 1;
+                    if (std::memcmp (expected.getReadPointer (ch) + i, actual.getReadPointer (ch) + i, sizeof (float)) != 0
+                        && mismatches++ == 0)
+                        firstMismatch = i;
+                }
             }
 
-        EXPECT_EQ (mismatches, 0) << "first at sample " << firstMismatch << "; " << nonFiniteSamples
-                                  << " samples not finite, the last " << (std::isfinite (actual.getSample (0, actual.getNumSamples() - 1)) ? "finite" : "not finite");
+            const bool endsFinite = std::isfinite (actual.getSample (0, actual.getNumSamples() - 1));
+            EXPECT_EQ (mismatches, 0) << "first at sample " << firstMismatch << "; " << nonFiniteSamples
+                                      << " samples not finite, the last " << (endsFinite ? "finite" : "not finite");
+        }
     }
 }
