@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "CurrentValueRepeater.h"
+
 #include <atomic>
 
 /** A juce::AudioParameterBool that keeps its value when a host hands it a NaN or an infinite normalised value.
@@ -26,6 +28,7 @@ public:
 
 private:
     std::atomic<float> value;
+    CurrentValueRepeater repeater { *this };
     const std::function<juce::String (bool, int)> textFromValue;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FiniteBoolParameter)

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "CurrentValueRepeater.h"
+
 #include <atomic>
 
 /** A juce::AudioParameterFloat that keeps its value when a host hands it a NaN or an infinite normalised value.
@@ -29,6 +31,7 @@ public:
 
 private:
     std::atomic<float> value;
+    CurrentValueRepeater repeater { *this };
     const std::function<juce::String (float, int)> textFromValue;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FiniteFloatParameter)

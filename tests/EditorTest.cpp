@@ -3,6 +3,7 @@
 #include "OmbriveProcessorEditor.h"
 #include "Palette.h"
 
+#include <limits>
 #include <thread>
 
 namespace
@@ -211,6 +212,11 @@ TEST (Editor, EveryControlIsBoundToItsParameter)
         auto* p = processor.apvts.getParameter (s.id);
         p->setValueNotifyingHost (0.75f);
         EXPECT_NEAR (s.slider.getValue(), p->convertFrom0to1 (0.75f), 1e-3 * (1.0 + std::abs (s.slider.getValue()))) << s.id;
+
+        // A host's NaN is refused, and the attachment, which shows the value it is sent, hears the value again.
+        const auto shown = s.slider.getValue();
+        p->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+        EXPECT_EQ (s.slider.getValue(), shown) << s.id;
     }
 
     const struct
@@ -225,6 +231,8 @@ TEST (Editor, EveryControlIsBoundToItsParameter)
         {
             p->setValueNotifyingHost (v);
             EXPECT_EQ (b.button.getToggleState(), v > 0.5f) << b.id;
+            p->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+            EXPECT_EQ (b.button.getToggleState(), v > 0.5f) << b.id << " after NaN";
         }
     }
 
