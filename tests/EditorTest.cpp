@@ -13,6 +13,13 @@ std::unique_ptr<OmbriveProcessorEditor> openEditor (OmbriveProcessor& processor)
     return std::unique_ptr<OmbriveProcessorEditor> (
         dynamic_cast<OmbriveProcessorEditor*> (processor.createEditorIfNeeded()));
 }
+/** A host's NaN as the VST3 wrapper hands automation on during playback: the parameter refuses it, and the
+    attachments, which show the value they are sent, must hear the current value again before they update. */
+void handNaNFromTheAudioThread (juce::AudioProcessorParameter& parameter)
+{
+    std::thread ([&parameter] { parameter.setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN()); }).join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+}
 } // namespace
 
 TEST (Editor, CreateEditorReturnsTheRealEditor)
@@ -213,9 +220,8 @@ TEST (Editor, EveryControlIsBoundToItsParameter)
         p->setValueNotifyingHost (0.75f);
         EXPECT_NEAR (s.slider.getValue(), p->convertFrom0to1 (0.75f), 1e-3 * (1.0 + std::abs (s.slider.getValue()))) << s.id;
 
-        // A host's NaN is refused, and the attachment, which shows the value it is sent, hears the value again.
         const auto shown = s.slider.getValue();
-        p->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+        handNaNFromTheAudioThread (*p);
         EXPECT_EQ (s.slider.getValue(), shown) << s.id;
     }
 
@@ -231,7 +237,7 @@ TEST (Editor, EveryControlIsBoundToItsParameter)
         {
             p->setValueNotifyingHost (v);
             EXPECT_EQ (b.button.getToggleState(), v > 0.5f) << b.id;
-            p->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+            handNaNFromTheAudioThread (*p);
             EXPECT_EQ (b.button.getToggleState(), v > 0.5f) << b.id << " after NaN";
         }
     }
