@@ -1,5 +1,8 @@
 #include "OmbriveProcessor.h"
 
+#include "FiniteBoolParameter.h"
+#include "FiniteFloatParameter.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -89,7 +92,7 @@ std::unique_ptr<juce::RangedAudioParameter> makePrmFreq (const juce::String& id,
         [] (float, float, float p) { return 20.0f * std::pow (2.0f, 10.0f * p); },
         [] (float, float, float v) { return std::log2 (v / 20.0f) / 10.0f; });
 
-    return std::make_unique<juce::AudioParameterFloat> (
+    return std::make_unique<FiniteFloatParameter> (
         juce::ParameterID { id, versionHint }, name, range, defaultValue,
         juce::AudioParameterFloatAttributes().withLabel (label).withStringFromValueFunction (frequencyText));
 }
@@ -98,7 +101,7 @@ std::unique_ptr<juce::RangedAudioParameter> makePrmDb (const juce::String& id, c
                                                        float defaultValue, const juce::String& label,
                                                        juce::AudioProcessorParameter::Category category)
 {
-    return std::make_unique<juce::AudioParameterFloat> (
+    return std::make_unique<FiniteFloatParameter> (
         juce::ParameterID { id, versionHint }, name, juce::NormalisableRange<float> (-24.0f, 24.0f, 0.01f, 1.0f),
         defaultValue,
         juce::AudioParameterFloatAttributes()
@@ -112,7 +115,7 @@ std::unique_ptr<juce::RangedAudioParameter> makePrmFloat (const juce::String& id
                                                           float start, float end, float skew, float defaultValue,
                                                           const juce::String& label)
 {
-    return std::make_unique<juce::AudioParameterFloat> (
+    return std::make_unique<FiniteFloatParameter> (
         juce::ParameterID { id, versionHint }, name, juce::NormalisableRange<float> (start, end, 0.01f, skew),
         defaultValue,
         juce::AudioParameterFloatAttributes()
@@ -130,14 +133,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout OmbriveProcessor::createPara
 
     auto addBoolParameter = [&params] (const char* id, const char* name)
     {
-        params.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, versionHint }, name, true));
+        params.push_back (std::make_unique<FiniteBoolParameter> (juce::ParameterID { id, versionHint }, name, true));
     };
 
     auto addFloatParameter = [&params] (const char* id, const char* name, juce::NormalisableRange<float> range,
                                         float defaultValue)
     {
         const int decimals = decimalsOf (range.interval);
-        params.push_back (std::make_unique<juce::AudioParameterFloat> (
+        params.push_back (std::make_unique<FiniteFloatParameter> (
             juce::ParameterID { id, versionHint }, name, range, defaultValue,
             juce::AudioParameterFloatAttributes().withStringFromValueFunction (
                 [decimals] (float value, int maximumLength) { return defaultText (value, maximumLength, decimals); })));
@@ -146,7 +149,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout OmbriveProcessor::createPara
     auto addPercentParameter = [&params, &percentRange] (const char* id, const char* name, const char* textForZero)
     {
         const juce::String zero (textForZero);
-        params.push_back (std::make_unique<juce::AudioParameterFloat> (
+        params.push_back (std::make_unique<FiniteFloatParameter> (
             juce::ParameterID { id, versionHint }, name, percentRange, 0.0f,
             juce::AudioParameterFloatAttributes().withStringFromValueFunction (
                 [zero] (float value, int) { return zeroText (value, zero); })));
@@ -163,7 +166,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout OmbriveProcessor::createPara
     addFloatParameter ("DriveType", "DRIVE TYPE", { 0.0f, 4.0f, 1.0f, 1.0f }, 0.0f);
     addFloatParameter ("Delay", "DELAY", delayRange, delayRange.convertFrom0to1 (8.0f / 13.0f));
     addFloatParameter ("Feedback", "FEEDBACK", { 0.0f, 120.0f, 0.1f, 1.0f }, 35.0f);
-    params.push_back (std::make_unique<juce::AudioParameterBool> (
+    params.push_back (std::make_unique<FiniteBoolParameter> (
         juce::ParameterID { "Freeze", versionHint }, "FREEZE", false,
         juce::AudioParameterBoolAttributes().withAutomatable (false)));
     addBoolParameter ("Sync", "SYNC");
@@ -180,7 +183,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout OmbriveProcessor::createPara
     for (int band = 1; band <= 3; ++band)
     {
         const auto number = juce::String (band);
-        params.push_back (std::make_unique<juce::AudioParameterBool> (
+        params.push_back (std::make_unique<FiniteBoolParameter> (
             juce::ParameterID { makeBandParameterID (band, "On"), versionHint }, "PEAK " + number + " ON", true));
         params.push_back (eq::makePrmFreq (makeBandParameterID (band, "Freq"), "PEAK " + number + " FREQ",
                                            bandFrequencies[band - 1], {}));

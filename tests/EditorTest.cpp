@@ -3,9 +3,21 @@
 #include "EditorCloser.h"
 #include "Palette.h"
 
+#include <limits>
 #include <thread>
 
 using testing_helpers::openEditor;
+
+namespace
+{
+/** A host's NaN as the VST3 wrapper hands automation on during playback: the parameter refuses it, and the
+    attachments, which show the value they are sent, must hear the current value again before they update. */
+void handNaNFromTheAudioThread (juce::AudioProcessorParameter& parameter)
+{
+    std::thread ([&parameter] { parameter.setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN()); }).join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+}
+} // namespace
 
 TEST (Editor, CreateEditorReturnsTheRealEditor)
 {
@@ -204,6 +216,10 @@ TEST (Editor, EveryControlIsBoundToItsParameter)
         auto* p = processor.apvts.getParameter (s.id);
         p->setValueNotifyingHost (0.75f);
         EXPECT_NEAR (s.slider.getValue(), p->convertFrom0to1 (0.75f), 1e-3 * (1.0 + std::abs (s.slider.getValue()))) << s.id;
+
+        const auto shown = s.slider.getValue();
+        handNaNFromTheAudioThread (*p);
+        EXPECT_EQ (s.slider.getValue(), shown) << s.id;
     }
 
     const struct
@@ -218,6 +234,8 @@ TEST (Editor, EveryControlIsBoundToItsParameter)
         {
             p->setValueNotifyingHost (v);
             EXPECT_EQ (b.button.getToggleState(), v > 0.5f) << b.id;
+            handNaNFromTheAudioThread (*p);
+            EXPECT_EQ (b.button.getToggleState(), v > 0.5f) << b.id << " after NaN";
         }
     }
 

@@ -1,10 +1,12 @@
 #include "AllocationGuard.h"
 #include "OmbriveProcessor.h"
 #include "ProcessorDriver.h"
+#include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -226,6 +228,99 @@ TEST_F (HostBehaviour, ExtremeSettingsStayWithinTheChainBound)
             auto view = ProcessorDriver::view (storage, 2, 512);
             fresh.processBlock (view, midi);
             ASSERT_LE (ProcessorDriver::peakOrInfinity (view), setting.bound) << "block " << block;
+        }
+    }
+}
+
+// The wrapper hands a host's normalised value on unchecked and the ranges let NaN through: RANDOM at NaN
+// crashed the jump crossfade's read, PONG and WIDE left NaN output to the end, WOW went off, others gave NaN
+// while it lasted, and an infinity moved a value to an end of its range.
+TEST (HostNonFiniteValues, LeaveEveryParameterItsValueTextAndSound)
+{
+    constexpr int blockSize = 512;
+    const float nonFinite[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity() };
+
+    auto render = [&] (bool everySection, int parameterIndex, bool handNonFinite)
+    {
+        OmbriveProcessor processor;
+        if (everySection)
+            ProcessorDriver::activateEverySection (processor);
+        ProcessorDriver::setValue (processor, "Sync", 0.0f);
+        ProcessorDriver::setValue (processor, "Delay", 50.0f);
+        ProcessorDriver::setValue (processor, "Mix", 100.0f);
+        EXPECT_TRUE (ProcessorDriver::setLayout (processor, 2, 2));
+        processor.prepareToPlay (48000.0, blockSize);
+
+        auto& parameter = *processor.getParameters()[parameterIndex];
+        const auto value = parameter.getValue();
+        const auto text = parameter.getCurrentValueAsText();
+        const auto& raw = *processor.apvts.getRawParameterValue (
+            dynamic_cast<juce::RangedAudioParameter&> (parameter).paramID);
+        const auto rawValue = raw.load();
+
+        juce::Random random (11);
+        juce::AudioBuffer<float> output (2, 0);
+        juce::MidiBuffer midi;
+
+        // Each non-finite value stays for six blocks, longer than the delay, so a random jump is drawn meanwhile.
+        for (int block = 0; block < 32; ++block)
+        {
+            if (handNonFinite && block >= 4 && block < 22 && (block - 4) % 6 == 0)
+            {
+                const auto bad = nonFinite[(block - 4) / 6];
+                // Straight to the parameter, as the VST3 wrapper does with a host's automation.
+                parameter.setValueNotifyingHost (bad);
+                EXPECT_EQ (parameter.getValue(), value) << bad;
+                EXPECT_EQ (raw.load(), rawValue) << bad;
+                EXPECT_EQ (parameter.getCurrentValueAsText(), text) << bad;
+                // The wrapper's controller keeps the value it was handed and asks for its text.
+                EXPECT_EQ (parameter.getText (bad, 128), text) << bad;
+            }
+
+            if (block == 22)
+                parameter.setValueNotifyingHost (value < 0.5f ? 0.7f : 0.3f);
+
+            juce::AudioBuffer<float> audio (2, blockSize);
+            testing_helpers::fillNoise (audio, random);
+            processor.processBlock (audio, midi);
+
+            const auto done = output.getNumSamples();
+            output.setSize (2, done + blockSize, true);
+            for (int ch = 0; ch < 2; ++ch)
+                output.copyFrom (ch, done, audio, ch, 0, blockSize);
+        }
+        return output;
+    };
+
+    OmbriveProcessor libraryHolder; // keeps the noise loops decoded across the renders
+    const auto& parameters = libraryHolder.getParameters();
+    ASSERT_EQ (parameters.size(), 30);
+
+    for (const bool everySection : { false, true })
+    {
+        for (int index = 0; index < parameters.size(); ++index)
+        {
+            const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameters[index])->paramID;
+            SCOPED_TRACE (id + (everySection ? ", every section active" : ", plain delay"));
+            const auto expected = render (everySection, index, false);
+            const auto actual = render (everySection, index, true);
+
+            int mismatches = 0, firstMismatch = -1, nonFiniteSamples = 0;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                for (int i = 0; i < expected.getNumSamples(); ++i)
+                {
+                    nonFiniteSamples += std::isfinite (actual.getSample (ch, i)) ? 0 : 1;
+                    if (std::memcmp (expected.getReadPointer (ch) + i, actual.getReadPointer (ch) + i, sizeof (float)) != 0
+                        && mismatches++ == 0)
+                        firstMismatch = i;
+                }
+            }
+
+            const bool endsFinite = std::isfinite (actual.getSample (0, actual.getNumSamples() - 1));
+            EXPECT_EQ (mismatches, 0) << "first at sample " << firstMismatch << "; " << nonFiniteSamples
+                                      << " samples not finite, the last " << (endsFinite ? "finite" : "not finite");
         }
     }
 }

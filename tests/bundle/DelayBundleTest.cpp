@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 TEST (DelayBundle, ClickEchoesArriveTheDelayLater)
 {
     constexpr double rate = 48000.0;
@@ -37,4 +40,40 @@ TEST (DelayBundle, ClickEchoesArriveTheDelayLater)
         }
         EXPECT_LT (std::abs (output.getSample (ch, 48000)), 1e-3f) << ch;
     }
+}
+
+// The wrapper hands a host's NaN to the parameter unchecked, on the controller and in the process call;
+// RANDOM at NaN crashed the jump crossfade's read.
+TEST (DelayBundle, NaNForRandomFromTheHostLeavesItsTextAndSound)
+{
+    constexpr double rate = 48000.0;
+    const auto input = PluginHost::generate ("noise", rate, 2, 1.0);
+
+    auto render = [&] (bool handNaN)
+    {
+        juce::String error;
+        auto plugin = PluginHost::load (juce::File (OMBRIVE_BUNDLE), rate, 512, error);
+        EXPECT_NE (plugin, nullptr) << error;
+        if (plugin == nullptr)
+            return juce::AudioBuffer<float>();
+
+        for (const auto& [name, text] : { std::pair { "SYNC", "Off" }, { "DELAY", "50" }, { "MIX", "100" } })
+            EXPECT_TRUE (PluginHost::setParameterText (*plugin, name, text)) << name;
+
+        auto* random = PluginHost::findParameter (*plugin, "RANDOM");
+        EXPECT_NE (random, nullptr);
+        if (handNaN && random != nullptr)
+        {
+            random->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+            EXPECT_EQ (random->getCurrentValueAsText(), "MODERNE");
+        }
+        return PluginHost::render (*plugin, input, rate, 512);
+    };
+
+    const auto expected = render (false);
+    const auto actual = render (true);
+    ASSERT_EQ (actual.getNumSamples(), expected.getNumSamples());
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (std::memcmp (actual.getReadPointer (ch), expected.getReadPointer (ch),
+                                sizeof (float) * (size_t) expected.getNumSamples()), 0) << ch;
 }

@@ -9,6 +9,8 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -119,6 +121,30 @@ void writeScripts (const juce::File& folder)
         loudDrive.op (processBlock).put (512, 2).put (1, 1).put (loud, 1).put (20 + wave, 4);
     }
     save ("loud-through-every-drive-wave", loudDrive);
+
+    // A host may hand any float as a normalised value; RANDOM at NaN with SYNC off crashed the delay's read.
+    auto bitsOf = [] (float value)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &value, sizeof (bits));
+        return bits;
+    };
+    const float hostValues[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(), -0.25f, 1.75f, 3.0e38f };
+    Writer nonFinite;
+    nonFinite.op (prepare).put (48000, 4).put (512, 2).put (2, 1);
+    for (std::uint32_t p = 0; p < 30; ++p)
+    {
+        nonFinite.op (setParameterAsHost).put (p, 1).put (bitsOf (hostValues[p % 6]), 4);
+        if (p % 6 == 5)
+            nonFinite.op (processBlock).put (4096, 2).put (2, 1).put (unitNoise, 1).put (30 + p, 4);
+    }
+    nonFinite.op (setParameter).put (0, 1).put (65535, 2); // "On"
+    nonFinite.op (setParameter).put (10, 1).put (0, 2); // "Sync" off
+    nonFinite.op (setParameter).put (7, 1).put (3000, 2); // "Delay" about 20 ms
+    nonFinite.op (setParameterAsHost).put (13, 1).put (bitsOf (hostValues[0]), 4); // "Random"
+    nonFinite.op (processBlock).put (8192, 2).put (2, 1).put (unitNoise, 1).put (60, 4);
+    save ("non-finite-parameters", nonFinite);
 }
 } // namespace
 

@@ -16,6 +16,7 @@ enum Operation : std::uint8_t
     processBlock,     // length (u16, 0..16384), channels (u8, 1..2), sample kind (u8), seed (u32)
     releaseResources,
     saveAndRestore,
+    setParameterAsHost, // index (u8), normalised value as the bits of a float (u32): NaN, infinities, beyond 0..1
     numOperations
 };
 

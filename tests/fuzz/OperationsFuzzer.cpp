@@ -1,5 +1,5 @@
 // A sequence of host operations on one processor (see OperationScript.h): prepares at random rates, sizes and
-// layouts, parameter changes, blocks of random length (also longer than prepared) with random, loud, denormal,
+// layouts, parameter changes (also non-finite and beyond 0..1, as a host may hand them), blocks of random length (also longer than prepared) with random, loud, denormal,
 // NaN and infinite samples, releases and state round trips. Properties: no crash, no sanitizer report, and,
 // while the processor is prepared to process, finite output within the chain bound of the input since the last
 // prepare, any NaN or infinite sample in it counting as silence. Unprepared (no prepare yet, or a maximum block
@@ -7,6 +7,8 @@
 
 #include "FuzzSupport.h"
 #include "OperationScript.h"
+
+#include <cstring>
 
 namespace
 {
@@ -99,6 +101,18 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                 const auto& parameters = processor.getParameters();
                 auto* parameter = parameters[(int) (script.read (1) % (std::uint32_t) parameters.size())];
                 ProcessorDriver::setNormalised (*parameter, (float) script.read (2) / 65535.0f);
+                break;
+            }
+
+            case OperationScript::setParameterAsHost:
+            {
+                const auto& parameters = processor.getParameters();
+                auto* parameter = parameters[(int) (script.read (1) % (std::uint32_t) parameters.size())];
+                const auto bits = script.read (4);
+                float value;
+                std::memcpy (&value, &bits, sizeof (value));
+                // Unclamped, as the VST3 wrapper passes a host's automation on.
+                parameter->setValueNotifyingHost (value);
                 break;
             }
 

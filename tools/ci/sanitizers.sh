@@ -18,7 +18,7 @@ for run in "$@"; do
     case "$run" in
         asan) filter="*" ;;
         # Every test that runs threads of its own.
-        tsan) filter="Threading*:AnalyserFeedTest.EnablingWhilePushesRunIsSafe:BandTest.ReadersSeeWholeSetsWhileTwoThreadsWrite:Editor.OpenAndCloseWhileTheAudioThreadProcesses:FrequencyCurveTest.ChangesOffTheMessageThreadNeverWaitForAPaint" ;;
+        tsan) filter="Threading*:AnalyserFeedTest.EnablingWhilePushesRunIsSafe:BandTest.ReadersSeeWholeSetsWhileTwoThreadsWrite:Editor.OpenAndCloseWhileTheAudioThreadProcesses:Editor.EveryControlIsBoundToItsParameter:FrequencyCurveTest.ChangesOffTheMessageThreadNeverWaitForAPaint" ;;
         *) echo "unknown run '$run' (asan or tsan)" >&2; exit 2 ;;
     esac
 
