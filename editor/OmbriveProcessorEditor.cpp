@@ -800,7 +800,9 @@ BandEditor& OmbriveProcessorEditor::bandEditorFor (int bandIndex)
 void OmbriveProcessorEditor::onNoiseTypeChanged()
 {
     static const char* const texts[] = { "NOISE", "NOISE 2", "NOISE 3", "NOISE 4" };
-    showTypeLabel (noiseLabel, texts, 3, (int) noiseTypeSlider.getValue());
+    // From the parameter, as the drive type: the hidden slider briefly holds a refused NaN that a host handed on.
+    const auto& noiseType = *processorRef.apvts.getParameter ("NoiseType");
+    showTypeLabel (noiseLabel, texts, 3, juce::roundToInt (noiseType.convertFrom0to1 (noiseType.getValue())));
 }
 
 void OmbriveProcessorEditor::onDriveTypeChanged()

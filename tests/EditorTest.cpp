@@ -218,8 +218,10 @@ TEST (Editor, EveryControlIsBoundToItsParameter)
         EXPECT_NEAR (s.slider.getValue(), p->convertFrom0to1 (0.75f), 1e-3 * (1.0 + std::abs (s.slider.getValue()))) << s.id;
 
         const auto shown = s.slider.getValue();
+        const auto labels = e.noiseLabel.getText() + e.driveLabel.getText();
         handNaNFromTheAudioThread (*p);
         EXPECT_EQ (s.slider.getValue(), shown) << s.id;
+        EXPECT_EQ (e.noiseLabel.getText() + e.driveLabel.getText(), labels) << s.id;
     }
 
     const struct
