@@ -80,7 +80,7 @@ struct VectorSoft
 struct VectorTube
 {
     // The 3.5-ulp atan: in SSE2 code the 1-ulp one costs five times as much (about 80 instructions per stereo
-    // frame); three float steps are some 130 dB below the curve's output.
+    // frame); three and a half float steps are some 130 dB below the curve's output.
     __m128 operator() (__m128 v) const noexcept
     {
         return _mm_div_ps (Sleef_atanf4_u35sse2 (_mm_mul_ps (_mm_set1_ps (1.4f), v)), _mm_set1_ps (std::atan (1.4f)));
