@@ -35,7 +35,7 @@ juce::NormalisableRange<double> makeSyncRange (const juce::NormalisableRange<flo
     { return (double) copy.convertTo0to1 ((float) v); };
 
     const auto snap = [copy = delayRange] (double, double, double v)
-    { return (double) copy.convertFrom0to1 ((float) syncIndexOf (copy, v) / 13.0f); };
+    { return (double) copy.convertFrom0to1 ((float) syncIndexOf (copy, v) / (float) lastDivision); };
 
     return { (double) delayRange.start, (double) delayRange.end, from0To1, to0To1, snap };
 }
