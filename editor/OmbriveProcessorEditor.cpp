@@ -88,6 +88,10 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
 
     setLookAndFeel (&look);
 
+    // Every control lives in the content, which paints the background; the editor places it and paints the margin.
+    content.paintBackground = [this] (juce::Graphics& g) { paintBackground (g); };
+    addAndMakeVisible (content);
+
     textureImage = juce::ImageCache::getFromMemory (BinaryData::textureImage_jpg, BinaryData::textureImage_jpgSize);
 
     freezeButton.setButtonText ("FREEZE");
@@ -109,10 +113,10 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
     for (auto* b : { &powerButton, &bandOnButton, &eqButton })
         b->setImages (false, true, true, powerIconOff, 1.0f, {}, {}, 1.0f, {}, powerIconOn, 1.0f, {}, 0.0f);
 
-    addAndMakeVisible (freezeButton);
-    addAndMakeVisible (syncButton);
-    addAndMakeVisible (tapButton);
-    addAndMakeVisible (delayDisplay);
+    content.addAndMakeVisible (freezeButton);
+    content.addAndMakeVisible (syncButton);
+    content.addAndMakeVisible (tapButton);
+    content.addAndMakeVisible (delayDisplay);
 
     tapButton.setTriggeredOnMouseDown (true);
     tapButton.getProperties().set ("wideButton", true);
@@ -123,7 +127,7 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
 
     for (auto* b : std::initializer_list<juce::Component*> { &powerButton, &bandOnButton, &eqButton, &presetsButton,
                                                              &previousPresetButton, &nextPresetButton })
-        addAndMakeVisible (b);
+        content.addAndMakeVisible (b);
 
     for (auto* b : std::initializer_list<juce::Button*> { &freezeButton, &syncButton, &powerButton, &bandOnButton,
                                                           &eqButton, &presetsButton })
@@ -174,8 +178,8 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
     peakEqLabel.setJustificationType (juce::Justification::centred);
     cutEqLabel.setColour (juce::Label::textColourId, cutEqColour);
     peakEqLabel.setColour (juce::Label::textColourId, peakEqColour);
-    addAndMakeVisible (cutEqLabel);
-    addAndMakeVisible (peakEqLabel);
+    content.addAndMakeVisible (cutEqLabel);
+    content.addAndMakeVisible (peakEqLabel);
 
     knob (lowCutKnob, " Hz", lowCutLabel, "LOW CUT", "LowCut", lowCutAttachment);
     knob (highCutKnob, " Hz", highCutLabel, "HIGH CUT", "HighCut", highCutAttachment);
@@ -238,7 +242,7 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
     setPaintingIsUnclipped (true);
     setWantsKeyboardFocus (true);
 
-    addAndMakeVisible (frame);
+    content.addAndMakeVisible (frame);
     frame.addAndMakeVisible (spectrumAnalyzer);
     frame.addAndMakeVisible (frequencyCurve);
     frame.addAndMakeVisible (xyPad);
@@ -284,7 +288,7 @@ OmbriveProcessorEditor::~OmbriveProcessorEditor()
 
 void OmbriveProcessorEditor::setupKnob (juce::Slider& knob, const juce::String& suffix)
 {
-    addAndMakeVisible (knob);
+    content.addAndMakeVisible (knob);
     knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextValueSuffix (suffix);
     knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 60, 15);
@@ -293,7 +297,7 @@ void OmbriveProcessorEditor::setupKnob (juce::Slider& knob, const juce::String& 
 
 void OmbriveProcessorEditor::setupKnobLabel (juce::Label& label, const juce::String& text, juce::Slider& knob)
 {
-    addAndMakeVisible (label);
+    content.addAndMakeVisible (label);
     label.setText (text, juce::dontSendNotification);
     label.setJustificationType (juce::Justification::centred);
     label.attachToComponent (&knob, false);
@@ -345,11 +349,9 @@ void OmbriveProcessorEditor::resized()
 {
     // The VST3 wrapper passes on a size the host imposes without asking (Ardour), ratio and limits unchecked.
     placement = placementFor (getWidth(), getHeight());
+    content.setTransform (placement.transform);
+    content.setBounds (0, 0, placement.width, placement.height);
     layOut (placement.width, placement.height);
-
-    // One transform for every child keeps sibling geometry (attached labels, the frame's border) in layout units.
-    for (auto* child : getChildren())
-        child->setTransform (placement.transform);
 
     askHostForLayoutSize();
 }
@@ -367,7 +369,9 @@ void OmbriveProcessorEditor::askHostForLayoutSize()
         return;
     }
 
-    // Once per imposed size: a host that puts its own size back is not asked in a loop.
+    // Once per imposed size until the host takes an answer: a host that puts its own size back is not asked
+    // in a loop, while one that took the last answer is answered again, the same size included (a window
+    // manager sends a drag's last size once more at the release).
     if (windowSize == imposedSizeAnswered)
         return;
 
@@ -382,6 +386,23 @@ void OmbriveProcessorEditor::askHostForLayoutSize()
             if (safeThis != nullptr && safeThis->getWidth() == windowSize.x && safeThis->getHeight() == windowSize.y)
                 safeThis->setSize (layoutSize.x, layoutSize.y);
         });
+}
+
+void OmbriveProcessorEditor::parentSizeChanged()
+{
+    // The wrapper's window around the editor keeps the imposed size until the host takes the size asked for.
+    auto* parent = getParentComponent();
+
+    if (parent == nullptr || sizeAsked == juce::Point<int>() || getWidth() != sizeAsked.x || getHeight() != sizeAsked.y)
+        return;
+
+    const auto around = getLocalArea (parent, parent->getLocalBounds().toFloat());
+
+    if (std::abs (around.getWidth() - (float) sizeAsked.x) <= 1.0f && std::abs (around.getHeight() - (float) sizeAsked.y) <= 1.0f)
+    {
+        imposedSizeAnswered = {};
+        sizeAsked = {};
+    }
 }
 
 void OmbriveProcessorEditor::layOut (int width, int height)
@@ -556,16 +577,21 @@ OmbriveProcessorEditor::BackgroundAreas OmbriveProcessorEditor::backgroundAreas(
 
 void OmbriveProcessorEditor::paint (juce::Graphics& g)
 {
+    // Only the margin: the framework leaves a transformed child's area in the clip, so the content's whole
+    // pixels are taken out here. At an allowed size the content covers the window and this never runs.
+    const auto placed = content.getBounds().toFloat().transformedBy (placement.transform);
+    g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (placed.getX()),
+                                                                  (int) std::ceil (placed.getY()),
+                                                                  (int) std::floor (placed.getRight()),
+                                                                  (int) std::floor (placed.getBottom())));
+    g.fillAll (marginColour);
+}
+
+void OmbriveProcessorEditor::paintBackground (juce::Graphics& g)
+{
     const auto areas = backgroundAreas();
     const auto upperPanel = areas.upperPanel.toFloat();
     const auto lowerPanel = areas.lowerPanel.toFloat();
-
-    if (placement.width != getWidth() || placement.height != getHeight())
-    {
-        g.fillAll (marginColour);
-        g.addTransform (placement.transform);
-        g.reduceClipRegion (0, 0, placement.width, placement.height);
-    }
 
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
@@ -732,8 +758,7 @@ void OmbriveProcessorEditor::showPresetMenu()
 
     // Extra columns spread the menu both ways around PRESETS. Kept hidden: it only places the menu.
     presetMenuAnchor = std::make_unique<juce::TextButton>();
-    addChildComponent (*presetMenuAnchor, -1);
-    presetMenuAnchor->setTransform (placement.transform);
+    content.addChildComponent (*presetMenuAnchor, -1);
     presetMenuAnchor->setBounds (layout.anchorX, presetsButton.getY(), presetsButton.getWidth(),
                                  presetsButton.getHeight());
 

@@ -6,6 +6,7 @@
 #include "DelayDisplay.h"
 #include "DelayKnob.h"
 #include "Frame.h"
+#include "LayoutContent.h"
 #include "FrequencyCurve.h"
 #include "Look.h"
 #include "OmbriveProcessor.h"
@@ -27,6 +28,7 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    void parentSizeChanged() override;
 
     /** Puts the DELAY knob in milliseconds or note divisions, as SYNC shows; never writes "Delay". */
     void updateDelayKnobForSync();
@@ -82,6 +84,9 @@ public:
 
     // Where the delay picture and the equaliser display go; their components place themselves here.
     juce::Rectangle<int> delayDisplayBounds, frameBounds;
+
+    /** Every control's parent, at the layout's size; the placement's transform puts it in the window. */
+    LayoutContent content;
 
     juce::ImageButton powerButton;
     juce::TextButton freezeButton, syncButton, tapButton;
@@ -161,6 +166,8 @@ public:
 
 private:
     void layOut (int width, int height);
+    /** The panels, borders and title behind the controls, in layout units. */
+    void paintBackground (juce::Graphics&);
     /** Asks the host, once per imposed size, for the size the layout has. */
     void askHostForLayoutSize();
     juce::Point<int> imposedSizeAnswered, sizeAsked;

@@ -33,13 +33,22 @@ struct HostWindow : juce::Component
             return;
 
         requests.push_back ({ editor.getWidth(), editor.getHeight() });
+
+        if (refuses)
+        {
+            // Puts its own size back right after the request.
+            const juce::ScopedValueSetter<bool> child (resizingChild, true);
+            editor.setBounds (getLocalBounds());
+            return;
+        }
+
         const juce::ScopedValueSetter<bool> parent (resizingParent, true);
         setSize (editor.getWidth(), editor.getHeight());
     }
 
     juce::Component& editor;
     std::vector<juce::Point<int>> requests;
-    bool resizingChild = false, resizingParent = false;
+    bool resizingChild = false, resizingParent = false, refuses = false;
 };
 
 void deliverAsyncMessages()
@@ -98,16 +107,22 @@ TEST (EditorPlacement, ImposedSizesShowTheWholeLayoutAtTheNearestAllowedSize)
         ASSERT_EQ (editor.getBounds(), window.getLocalBounds());
 
         const auto placement = juce::AffineTransform::scale (c.scale).translated (c.offset);
-        ASSERT_EQ (editor.getNumChildComponents(), reference.getNumChildComponents());
+        // One transform, on the content; the controls inside it are untransformed, so the framework can leave
+        // out what the opaque ones cover.
+        EXPECT_EQ (editor.content.getBounds(), juce::Rectangle<int> (c.laidOut.x, c.laidOut.y));
+        EXPECT_EQ (editor.content.getBoundsInParent(), editor.content.getBounds().transformedBy (placement));
+        ASSERT_EQ (editor.content.getNumChildComponents(), reference.content.getNumChildComponents());
 
-        for (int i = 0; i < editor.getNumChildComponents(); ++i)
+        for (int i = 0; i < editor.content.getNumChildComponents(); ++i)
         {
-            const auto* child = editor.getChildComponent (i);
-            const auto expected = reference.getChildComponent (i)->getBounds();
+            auto* child = editor.content.getChildComponent (i);
+            const auto expected = reference.content.getChildComponent (i)->getBounds();
             SCOPED_TRACE (juce::String (i) + " " + child->getName());
+            EXPECT_FALSE (child->isTransformed());
             EXPECT_EQ (child->getBounds(), expected);
-            EXPECT_EQ (child->getBoundsInParent(), expected.transformedBy (placement));
-            EXPECT_TRUE (editor.getLocalBounds().contains (child->getBoundsInParent()));
+            const auto inWindow = editor.getLocalArea (child, child->getLocalBounds());
+            EXPECT_EQ (inWindow, expected.transformedBy (placement));
+            EXPECT_TRUE (editor.getLocalBounds().contains (inWindow));
         }
 
         // Clicks follow the placement too.
@@ -127,14 +142,61 @@ TEST (EditorPlacement, ImposedSizesShowTheWholeLayoutAtTheNearestAllowedSize)
         const std::vector<juce::Point<int>> asked { c.laidOut };
         EXPECT_EQ (window.requests, c.laidOut == c.imposed ? std::vector<juce::Point<int>>() : asked);
         EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (c.laidOut.x, c.laidOut.y));
-        for (int i = 0; i < editor.getNumChildComponents(); ++i)
-            EXPECT_EQ (editor.getChildComponent (i)->getBoundsInParent(), reference.getChildComponent (i)->getBounds()) << i;
+        EXPECT_FALSE (editor.content.isTransformed());
+        EXPECT_EQ (editor.content.getBoundsInParent(), reference.content.getBounds());
+    }
+}
 
-        // A host that puts its own size back is not asked again.
+TEST (EditorPlacement, AReImposedSizeIsAnsweredOnceTheHostTookTheLastAnswer)
+{
+    // A corner drag as a window manager ends it: the host takes every answer during the drag, then the release
+    // sends the drag's last size once more. xdotool's repeated windowsize does the same.
+    const juce::Point<int> drag[] = { { 1300, 860 }, { 1350, 850 }, { 1350, 850 }, { 1350, 850 } };
+    const juce::Point<int> answers[] = { { 1290, 860 }, { 1275, 850 }, { 1275, 850 }, { 1275, 850 } };
+
+    OmbriveProcessor processor;
+    OmbriveProcessorEditor editor (processor, processor.apvts);
+    HostWindow window (editor);
+
+    for (size_t i = 0; i < std::size (drag); ++i)
+    {
+        SCOPED_TRACE (sizeText (drag[i]));
         window.requests.clear();
-        window.setSize (c.imposed.x, c.imposed.y);
+        window.setSize (drag[i].x, drag[i].y);
         deliverAsyncMessages();
-        EXPECT_TRUE (window.requests.empty());
+        EXPECT_EQ (window.requests, std::vector<juce::Point<int>> { answers[i] });
+        EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (answers[i].x, answers[i].y));
+        EXPECT_EQ (window.getLocalBounds(), editor.getBounds());
+    }
+}
+
+TEST (EditorPlacement, AHostThatPutsItsOwnSizeBackIsAskedOncePerSize)
+{
+    OmbriveProcessor processor;
+    OmbriveProcessorEditor editor (processor, processor.apvts);
+    HostWindow window (editor);
+    window.refuses = true;
+
+    const struct
+    {
+        juce::Point<int> imposed;
+        std::vector<juce::Point<int>> asked;
+    } steps[] = {
+        { { 1350, 850 }, { { 1275, 850 } } },
+        { { 1350, 850 }, {} },                // the same size again: not asked in a loop
+        { { 1200, 700 }, { { 1050, 700 } } }, // another size is answered
+        { { 1200, 700 }, {} },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (sizeText (step.imposed));
+        window.requests.clear();
+        window.setSize (step.imposed.x, step.imposed.y);
+        deliverAsyncMessages();
+        deliverAsyncMessages();
+        EXPECT_EQ (window.requests, step.asked);
         EXPECT_EQ (editor.getBounds(), window.getLocalBounds());
+        EXPECT_TRUE (everyPixelPainted (window));
     }
 }

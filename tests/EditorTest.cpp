@@ -179,15 +179,19 @@ TEST (Editor, ChildrenBackToFrontAndHiddenControls)
         &e.gainKnob, &e.gainLabel, &e.freqKnob, &e.freqLabel, &e.qKnob, &e.qLabel, &e.frame,
     };
 
-    ASSERT_EQ ((size_t) e.getNumChildComponents(), expected.size());
-    for (int i = 0; i < e.getNumChildComponents(); ++i)
-        EXPECT_EQ (e.getChildComponent (i), expected[(size_t) i]) << i;
+    // The editor holds one child, the layout's content, which holds the controls.
+    ASSERT_EQ (e.getNumChildComponents(), 1);
+    EXPECT_EQ (e.getChildComponent (0), &e.content);
+    ASSERT_EQ ((size_t) e.content.getNumChildComponents(), expected.size());
+    for (int i = 0; i < e.content.getNumChildComponents(); ++i)
+        EXPECT_EQ (e.content.getChildComponent (i), expected[(size_t) i]) << i;
 
     for (auto* hidden : std::initializer_list<juce::Component*> { &e.noiseTypeSlider, &e.driveTypeSlider, &e.bandEditor1,
                                                                   &e.bandEditor2, &e.bandEditor3 })
         EXPECT_EQ (hidden->getParentComponent(), nullptr);
 
     EXPECT_TRUE (e.isOpaque());
+    EXPECT_TRUE (e.content.isOpaque());
     EXPECT_TRUE (e.getWantsKeyboardFocus());
 }
 
