@@ -5,8 +5,8 @@
 /** The drive's memoryless stage over a run of samples: a wave's nine-term series, the pre gain, the
     wave's curve and the post gain, the same for every sample, so it runs four samples at a time.
 
-    The exponentials, tanh and atan come from SLEEF (1 ulp in single precision; "DRIVE"'s tanh in double,
-    rounded to float, within half a float step), its SSE2 code called directly: SLEEF's dispatcher would pick
+    The exponentials, tanh and atan come from SLEEF (exp within 1 ulp in single precision, "TUBE"'s atan within
+    3.5; "DRIVE"'s tanh in double, rounded to float, within half a float step), its SSE2 code called directly: SLEEF's dispatcher would pick
     SSE4.1 or AVX2 code on newer processors, whose last bits differ, and a session must sound the same on every
     x86-64 machine. The scalar forms compute the same with the standard library, one sample at a time: the
     reference the vector forms are held to. Nothing here allocates. */
