@@ -268,6 +268,7 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
 
 OmbriveProcessorEditor::~OmbriveProcessorEditor()
 {
+    releaseWatcher.stop();
     releaseDraggedSliders (*this);
     juce::PopupMenu::dismissAllActiveMenus();
     presetMenuAnchor.reset();
