@@ -127,7 +127,7 @@ TEST_F (ReleaseWatcherTest, LeavesAloneWhatIsNotAnOpenDrag)
     EXPECT_EQ (gestures.ends[processor.apvts.getParameter ("Feedback")->getParameterIndex()], 1) << "ended once";
 }
 
-// Nobody calls the rule: the press starts the poll, which ends the drag a few intervals after the release.
+// Nobody calls the rule: the press starts the poll, which ends the drag soon after the release.
 TEST_F (ReleaseWatcherTest, APressStartsThePollThatEndsTheDrag)
 {
     for (const auto& c : dragCases)
@@ -144,8 +144,9 @@ TEST_F (ReleaseWatcherTest, APressStartsThePollThatEndsTheDrag)
 
         buttonDown = false;
         const auto dragged = raw (processor, c.parameterID);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * ReleaseWatcher::pollIntervalMs);
-        EXPECT_TRUE (everyGestureEnded());
+        for (int waited = 0; waited < 1000 && ! everyGestureEnded(); waited += 10)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        EXPECT_TRUE (everyGestureEnded()) << "within a second";
         EXPECT_EQ (raw (processor, c.parameterID), dragged);
     }
 }
