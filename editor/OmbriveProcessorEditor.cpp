@@ -272,6 +272,7 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
 
 OmbriveProcessorEditor::~OmbriveProcessorEditor()
 {
+    releaseWatcher.stop();
     releaseDraggedSliders (*this);
     juce::PopupMenu::dismissAllActiveMenus();
     presetMenuAnchor.reset();

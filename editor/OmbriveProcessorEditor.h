@@ -10,6 +10,7 @@
 #include "FrequencyCurve.h"
 #include "Look.h"
 #include "OmbriveProcessor.h"
+#include "ReleaseWatcher.h"
 #include "SpectrumAnalyzer.h"
 #include "XYPad.h"
 
@@ -163,6 +164,9 @@ public:
         Replaceable, so the rule can be exercised without a pointer. */
     std::function<bool (const juce::Component&)> isUnderPointer = [] (const juce::Component& c)
     { return c.isMouseOverOrDragging(); };
+
+    /** Ends a drag whose button release went to no window of ours. */
+    ReleaseWatcher releaseWatcher { *this };
 
 private:
     void layOut (int width, int height);

@@ -16,6 +16,8 @@ render="$build/tools/render-editor/OmbriveRenderEditor"
 presetTool="$build/tools/presets/OmbrivePresets"
 bundle="$build/OmbriveDemo_artefacts/RelWithDebInfo/VST3/Ombrive Demo.vst3"
 here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=SCRIPTDIR/host-log.sh
+source "$here/host-log.sh"
 states=(defaults preset character)
 small="450x300"
 
@@ -51,15 +53,6 @@ painted() {
         awk -v b="$b" 'BEGIN { exit !(b > 0.02) }' && return 0
         sleep 0.5
     done
-}
-
-# Waits up to ten seconds for a line starting <pattern> in the host's log.
-awaitLine() {
-    for _ in $(seq 100); do
-        grep -q "^$2" "$1" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
 }
 
 # Runs the host with the editor open, paced by signals: a screenshot two seconds after the window shows, then

@@ -1,4 +1,5 @@
 #include "PluginHost.h"
+#include "XErrorReporter.h"
 
 #include <iostream>
 
@@ -11,8 +12,10 @@ void printUsage()
                  "                   [--seconds S] [--rate HZ] [--block N] [--channels 1|2] [--preset FILE.obv]\n"
                  "                   [--set NAME=TEXT]... [--bundle PATH]\n"
                  "       OmbriveHost editor [--seconds S] [--size WxH] [--signal noise|silence|...] [--preset FILE.obv]\n"
-                 "                   [--set NAME=TEXT]... [--on-signals] [--bundle PATH]\n"
-                 "                   (--on-signals: resize on SIGUSR1, close on SIGUSR2 or after S seconds)\n"
+                 "                   [--set NAME=TEXT]... [--on-signals [--reopen]] [--log-parameters] [--bundle PATH]\n"
+                 "                   (--on-signals: resize on SIGUSR1, close on SIGUSR2 or after S seconds;\n"
+                 "                    --reopen: SIGUSR1 closes the editor, the next one opens a new one;\n"
+                 "                    --log-parameters: print gestures and value changes with the time in ms)\n"
                  "       OmbriveHost bench [--seconds S] [--preset FILE.obv] [--set NAME=TEXT]... [--automate]\n"
                  "                   [--bundle PATH]\n";
 }
@@ -22,7 +25,7 @@ struct Options
     juce::String command, bundle { OMBRIVE_DEFAULT_BUNDLE }, out, in, signal, preset, size;
     double seconds = 4.0, rate = 48000.0;
     int block = 512, channels = 2;
-    bool automate = false, onSignals = false;
+    bool automate = false, onSignals = false, reopen = false, logParameters = false;
     juce::StringArray sets;
 };
 
@@ -49,6 +52,8 @@ bool parse (const juce::StringArray& args, Options& o)
         else if (a == "--set") o.sets.add (next());
         else if (a == "--automate") o.automate = true;
         else if (a == "--on-signals") o.onSignals = true;
+        else if (a == "--reopen") o.reopen = true;
+        else if (a == "--log-parameters") o.logParameters = true;
         else if (a == "--size") o.size = next();
         else return false;
     }
@@ -129,12 +134,17 @@ int run (const Options& o)
 
     if (o.command == "editor")
     {
-        juce::Rectangle<int> resizeTo;
+        PluginHost::EditorRun editorRun;
+        editorRun.seconds = o.seconds;
         if (o.size.isNotEmpty())
-            resizeTo.setSize (o.size.upToFirstOccurrenceOf ("x", false, true).getIntValue(),
-                              o.size.fromFirstOccurrenceOf ("x", false, true).getIntValue());
-        if (! PluginHost::showEditor (*plugin, o.seconds, resizeTo, o.signal.isEmpty() ? "noise" : o.signal, o.onSignals,
-                                     error))
+            editorRun.resizeTo.setSize (o.size.upToFirstOccurrenceOf ("x", false, true).getIntValue(),
+                                        o.size.fromFirstOccurrenceOf ("x", false, true).getIntValue());
+        if (o.signal.isNotEmpty())
+            editorRun.signal = o.signal;
+        editorRun.onSignals = o.onSignals;
+        editorRun.reopen = o.reopen;
+        editorRun.logParameters = o.logParameters;
+        if (! PluginHost::showEditor (*plugin, editorRun, error))
         {
             std::cerr << error << "\n";
             return 1;
@@ -156,6 +166,7 @@ int run (const Options& o)
 
 int main (int argc, char** argv)
 {
+    XErrorReporter::install();
     juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)

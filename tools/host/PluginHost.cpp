@@ -251,10 +251,47 @@ extern "C" void requestResize (int) { resizeRequests.fetch_add (1); }
 extern "C" void requestClose (int) { closeRequests.fetch_add (1); }
 } // namespace
 
-bool PluginHost::showEditor (juce::AudioPluginInstance& plugin, double seconds, juce::Rectangle<int> resizeTo,
-                             const juce::String& signal, bool onSignals, juce::String& error)
+namespace
 {
-    if (onSignals)
+/** Prints what the host hears of the hosted parameters, stamped with the wall clock in ms so a script can line
+    it up with its own actions: "gesture-begin MS NAME", "gesture-end MS NAME", "value MS VALUE NAME". Edits
+    arrive on the message thread; the audio thread's echo of one carries no news and is left out. */
+class ParameterLog : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged (juce::AudioProcessor* p, int index, float value) override
+    {
+        print ("value", p, index, juce::String (value, 6));
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor* p, int index) override
+    {
+        print ("gesture-begin", p, index, {});
+    }
+
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor* p, int index) override
+    {
+        print ("gesture-end", p, index, {});
+    }
+
+private:
+    static void print (const char* what, juce::AudioProcessor* p, int index, const juce::String& value)
+    {
+        if (! juce::MessageManager::existsAndIsCurrentThread())
+            return;
+
+        auto* parameter = p->getParameters()[index];
+        std::cout << what << " " << juce::Time::currentTimeMillis() << (value.isEmpty() ? "" : " ") << value << " "
+                  << (parameter != nullptr ? parameter->getName (64) : juce::String (index)) << std::endl;
+    }
+};
+} // namespace
+
+bool PluginHost::showEditor (juce::AudioPluginInstance& plugin, const EditorRun& run, juce::String& error)
+{
+    if (run.onSignals)
     {
         // Before the window shows: a caller signals only after reading its line.
         std::signal (SIGUSR1, requestResize);
@@ -262,12 +299,17 @@ bool PluginHost::showEditor (juce::AudioPluginInstance& plugin, double seconds, 
     }
 
     prepareFor (plugin, 2, 48000.0, 512);
-    PacedAudioThread audio (plugin, signal);
+    PacedAudioThread audio (plugin, run.signal);
     audio.startThread();
+
+    ParameterLog log;
+    if (run.logParameters)
+        plugin.addListener (&log);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
     if (editor == nullptr)
     {
+        plugin.removeListener (&log);
         audio.stopThread (2000);
         error = "the plug-in made no editor";
         return false;
@@ -291,29 +333,51 @@ bool PluginHost::showEditor (juce::AudioPluginInstance& plugin, double seconds, 
         };
         auto resize = [&]
         {
-            editor->setSize (resizeTo.getWidth(), resizeTo.getHeight());
+            editor->setSize (run.resizeTo.getWidth(), run.resizeTo.getHeight());
             mm->runDispatchLoopUntil (100);
             printPlace ("resized");
+        };
+        auto reopen = [&]
+        {
+            if (editor != nullptr)
+            {
+                window.clearContentComponent();
+                editor.reset();
+                std::cout << "closed" << std::endl;
+                return;
+            }
+
+            editor.reset (plugin.createEditorIfNeeded());
+            if (editor == nullptr)
+                return;
+            window.setContentNonOwned (editor.get(), true);
+            mm->runDispatchLoopUntil (300);
+            printPlace ("reopened");
         };
 
         mm->runDispatchLoopUntil (300);
         printPlace (("window 0x" + juce::String::toHexString ((juce::pointer_sized_int) window.getWindowHandle())).toRawUTF8());
 
-        if (onSignals)
+        if (run.onSignals)
         {
-            const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+            const auto end = juce::Time::getMillisecondCounterHiRes() + run.seconds * 1000.0;
             while (closeRequests.load() == 0 && juce::Time::getMillisecondCounterHiRes() < end)
             {
                 mm->runDispatchLoopUntil (20);
-                if (resizeRequests.exchange (0) > 0 && ! resizeTo.isEmpty())
-                    resize();
+                if (resizeRequests.exchange (0) > 0)
+                {
+                    if (run.reopen)
+                        reopen();
+                    else if (! run.resizeTo.isEmpty())
+                        resize();
+                }
             }
         }
         else
         {
-            const int halfway = (int) (seconds * 500.0);
+            const int halfway = (int) (run.seconds * 500.0);
             mm->runDispatchLoopUntil (std::max (1, halfway - 300));
-            if (! resizeTo.isEmpty())
+            if (! run.resizeTo.isEmpty())
                 resize();
             mm->runDispatchLoopUntil (std::max (1, halfway));
         }
@@ -321,6 +385,7 @@ bool PluginHost::showEditor (juce::AudioPluginInstance& plugin, double seconds, 
     }
 
     editor.reset();
+    plugin.removeListener (&log);
     audio.stopThread (2000);
     plugin.releaseResources();
     return true;

@@ -43,12 +43,25 @@ public:
         double medianBlockUs = 0, p99BlockUs = 0, maxBlockUs = 0;
     };
 
+    /** How showEditor runs its window. */
+    struct EditorRun
+    {
+        double seconds = 4.0;
+        juce::Rectangle<int> resizeTo;
+        juce::String signal { "noise" };
+        bool onSignals = false;
+        /** SIGUSR1 closes the editor, the window staying, and the next SIGUSR1 opens a new one in it. */
+        bool reopen = false;
+        /** Prints each gesture begin and end and each value change of the hosted parameters, with the time. */
+        bool logParameters = false;
+    };
+
     /** Opens the plug-in's editor in a desktop window while an audio thread processes a test signal (see
         generate) in real time; resizes it to resizeTo halfway (when not empty) and closes it after the given
         seconds. Prints the window's X11 id and the editor's place on the screen once it is showing. With
-        onSignals, a caller paces it instead: SIGUSR1 resizes, SIGUSR2 closes, and seconds only limits the wait. */
-    static bool showEditor (juce::AudioPluginInstance& plugin, double seconds, juce::Rectangle<int> resizeTo,
-                            const juce::String& signal, bool onSignals, juce::String& error);
+        onSignals, a caller paces it instead: SIGUSR1 resizes (or, with reopen, closes and reopens), SIGUSR2
+        closes, and seconds only limits the wait. */
+    static bool showEditor (juce::AudioPluginInstance& plugin, const EditorRun& run, juce::String& error);
 
     /** A fixed workload at 48 kHz stereo in 512-sample blocks; automate moves every parameter each block. */
     static BenchResult bench (juce::AudioPluginInstance& plugin, double seconds, bool automate);
