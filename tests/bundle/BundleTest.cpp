@@ -1,3 +1,4 @@
+#include "../FrameworkAssertionCheck.h"
 #include "PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,12 @@ void changeEverything (juce::AudioPluginInstance& p)
             v = param->getDefaultValue() < 0.5f ? 1.0f : 0.0f;
         param->setValueNotifyingHost (v);
     }
+}
+
+/** The host tool runs in a process of its own, out of the test main's sight: its output is checked here. */
+void expectNoFrameworkAssertion (const juce::String& output)
+{
+    EXPECT_FALSE (output.contains (FrameworkAssertionCheck::marker)) << output;
 }
 
 /** A loaded bundle with changeEverything applied and its own state set back, which brings the plug-in's own
@@ -167,6 +174,7 @@ TEST (Bundle, LoadsTheVectorMathLibraryItCarries)
     while (fgets (line, sizeof (line), pipe) != nullptr)
         trace << line;
     EXPECT_EQ (pclose (pipe), 0);
+    expectNoFrameworkAssertion (trace);
 
     juce::StringArray loaded;
     for (const auto& entry : juce::StringArray::fromLines (trace))
@@ -186,6 +194,7 @@ TEST (Bundle, HostToolPrintsIdentity)
     EXPECT_TRUE (text.contains ("parameters: 31"));
     EXPECT_TRUE (text.contains ("parameter: FREEZE | Off | not automatable"));
     EXPECT_TRUE (text.contains ("tail: 10"));
+    expectNoFrameworkAssertion (text);
 }
 
 TEST (Bundle, HostToolRendersAndBenchmarks)
@@ -195,7 +204,7 @@ TEST (Bundle, HostToolRendersAndBenchmarks)
     ASSERT_TRUE (render.start (juce::StringArray { OMBRIVE_HOST_TOOL, "render", "--bundle", OMBRIVE_BUNDLE, "--signal",
                                                    "sine", "--seconds", "1", "--set", "OUTPUT=-6", "--out",
                                                    out.getFullPathName() }));
-    render.readAllProcessOutput();
+    expectNoFrameworkAssertion (render.readAllProcessOutput());
     EXPECT_EQ (render.getExitCode(), 0u);
 
     juce::AudioBuffer<float> audio;
@@ -212,6 +221,7 @@ TEST (Bundle, HostToolRendersAndBenchmarks)
     const auto text = bench.readAllProcessOutput();
     EXPECT_EQ (bench.getExitCode(), 0u);
     EXPECT_TRUE (text.contains ("real-time factor")) << text;
+    expectNoFrameworkAssertion (text);
 }
 
 // The float parsers read "nan" as NaN, which the wrapper's getParamValueByString handed the host with success.
