@@ -2,12 +2,25 @@
 
 #include <cmath>
 
+namespace
+{
+std::function<float (const juce::String&)> parserOf (const juce::AudioParameterFloatAttributes& attributes)
+{
+    if (auto parse = attributes.getValueFromStringFunction())
+        return parse;
+
+    // The framework's own default.
+    return [] (const juce::String& text) { return text.getFloatValue(); };
+}
+} // namespace
+
 FiniteFloatParameter::FiniteFloatParameter (const juce::ParameterID& parameterID, const juce::String& parameterName,
                                             juce::NormalisableRange<float> normalisableRange, float defaultValue,
                                             const juce::AudioParameterFloatAttributes& attributes)
     : juce::AudioParameterFloat (parameterID, parameterName, normalisableRange, defaultValue, attributes),
       value (defaultValue),
-      textFromValue (attributes.getStringFromValueFunction())
+      textFromValue (attributes.getStringFromValueFunction()),
+      valueFromText (parserOf (attributes))
 {
     jassert (textFromValue != nullptr);
 }
@@ -38,4 +51,10 @@ juce::String FiniteFloatParameter::getText (float normalisedValue, int maximumSt
 {
     return textFromValue (convertFrom0to1 (std::isfinite (normalisedValue) ? normalisedValue : getValue()),
                           maximumStringLength);
+}
+
+float FiniteFloatParameter::getValueForText (const juce::String& text) const
+{
+    const auto parsed = valueFromText (text);
+    return std::isnan (parsed) ? getValue() : convertTo0to1 (parsed);
 }

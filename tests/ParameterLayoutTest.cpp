@@ -159,6 +159,21 @@ TEST (ParameterLayout, TextToValue)
     }
 }
 
+// The framework's parser reads "nan" as NaN, which the range handed on as the normalised value.
+TEST (ParameterLayout, TextsThatParseToNaNGiveTheCurrentValue)
+{
+    OmbriveProcessor p;
+    for (auto* param : p.getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (param)->paramID;
+        param->setValueNotifyingHost (param->getDefaultValue() < 0.5f ? 0.7f : 0.3f);
+        const auto isBool = param->isBoolean();
+        for (const char* text : { "nan", "NaN", "-nan", " nan" })
+            // A bool's parser reads an unknown word as the integer 0: off.
+            EXPECT_EQ (param->getValueForText (text), isBool ? 0.0f : param->getValue()) << id << " " << text;
+    }
+}
+
 TEST (ParameterLayout, BandFrequencyMapping)
 {
     OmbriveProcessor p;

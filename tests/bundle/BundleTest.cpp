@@ -1,8 +1,10 @@
+#include "../FrameworkAssertionCheck.h"
 #include "PluginHost.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 
 namespace
 {
@@ -42,6 +44,26 @@ void changeEverything (juce::AudioPluginInstance& p)
             v = param->getDefaultValue() < 0.5f ? 1.0f : 0.0f;
         param->setValueNotifyingHost (v);
     }
+}
+
+/** The host tool runs in a process of its own, out of the test main's sight: its output is checked here. */
+void expectNoFrameworkAssertion (const juce::String& output)
+{
+    EXPECT_FALSE (output.contains (FrameworkAssertionCheck::marker)) << output;
+}
+
+/** A loaded bundle with changeEverything applied and its own state set back, which brings the plug-in's own
+    (snapped) values into the host's cache. */
+std::unique_ptr<juce::AudioPluginInstance> loadWithEverythingChanged()
+{
+    auto plugin = loadBundle();
+    if (plugin != nullptr)
+    {
+        changeEverything (*plugin);
+        const auto saved = stateOf (*plugin);
+        plugin->setStateInformation (saved.getData(), (int) saved.getSize());
+    }
+    return plugin;
 }
 } // namespace
 
@@ -90,11 +112,9 @@ TEST (Bundle, IdentityParametersAndLayouts)
 
 TEST (Bundle, StateRoundTripWithEveryParameterChanged)
 {
-    auto source = loadBundle();
+    auto source = loadWithEverythingChanged();
     ASSERT_NE (source, nullptr);
-    changeEverything (*source);
     const auto saved = stateOf (*source);
-    source->setStateInformation (saved.getData(), (int) saved.getSize());
 
     auto restored = loadBundle();
     const auto defaults = values (*restored);
@@ -154,6 +174,7 @@ TEST (Bundle, LoadsTheVectorMathLibraryItCarries)
     while (fgets (line, sizeof (line), pipe) != nullptr)
         trace << line;
     EXPECT_EQ (pclose (pipe), 0);
+    expectNoFrameworkAssertion (trace);
 
     juce::StringArray loaded;
     for (const auto& entry : juce::StringArray::fromLines (trace))
@@ -173,6 +194,7 @@ TEST (Bundle, HostToolPrintsIdentity)
     EXPECT_TRUE (text.contains ("parameters: 31"));
     EXPECT_TRUE (text.contains ("parameter: FREEZE | Off | not automatable"));
     EXPECT_TRUE (text.contains ("tail: 10"));
+    expectNoFrameworkAssertion (text);
 }
 
 TEST (Bundle, HostToolRendersAndBenchmarks)
@@ -182,7 +204,7 @@ TEST (Bundle, HostToolRendersAndBenchmarks)
     ASSERT_TRUE (render.start (juce::StringArray { OMBRIVE_HOST_TOOL, "render", "--bundle", OMBRIVE_BUNDLE, "--signal",
                                                    "sine", "--seconds", "1", "--set", "OUTPUT=-6", "--out",
                                                    out.getFullPathName() }));
-    render.readAllProcessOutput();
+    expectNoFrameworkAssertion (render.readAllProcessOutput());
     EXPECT_EQ (render.getExitCode(), 0u);
 
     juce::AudioBuffer<float> audio;
@@ -199,4 +221,53 @@ TEST (Bundle, HostToolRendersAndBenchmarks)
     const auto text = bench.readAllProcessOutput();
     EXPECT_EQ (bench.getExitCode(), 0u);
     EXPECT_TRUE (text.contains ("real-time factor")) << text;
+    expectNoFrameworkAssertion (text);
+}
+
+// The float parsers read "nan" as NaN, which the wrapper's getParamValueByString handed the host with success.
+TEST (Bundle, TextsThatParseToNaNGiveTheCurrentValue)
+{
+    auto plugin = loadWithEverythingChanged();
+    ASSERT_NE (plugin, nullptr);
+
+    // "inf" and "-1e999" as the parsers read them: a range end for a float (the band frequencies' ten octaves
+    // end past 20000), and for a bool the framework's integer reading (0 and -1). A bool's parser reads no NaN:
+    // an unknown word is the integer 0.
+    constexpr float bandEnd = 0.996578395f;
+    struct Row { const char* name; bool isFloat; float inf, minusHuge; };
+    const Row rows[] = {
+        { "ON", false, 0, 1 },           { "WOW", true, 1, 0 },           { "WIDE", true, 1, 0 },
+        { "NOISE", true, 1, 0 },         { "NOISE TYPE", true, 1, 0 },    { "DRIVE", true, 1, 0 },
+        { "DRIVE TYPE", true, 1, 0 },    { "DELAY", true, 1, 0 },         { "FEEDBACK", true, 1, 0 },
+        { "FREEZE", false, 0, 1 },       { "SYNC", false, 0, 1 },         { "PONG", true, 1, 0 },
+        { "OUTPUT", true, 1, 0 },        { "RANDOM", true, 1, 0 },        { "MIX", true, 1, 0 },
+        { "EQ ON", false, 0, 1 },        { "LOW CUT", true, 1, 0 },       { "HIGH CUT", true, 1, 0 },
+        { "PEAK 1 ON", false, 0, 1 },    { "PEAK 1 FREQ", true, bandEnd, 0 }, { "PEAK 1 GAIN", true, 1, 0 },
+        { "PEAK 1 Q", true, 1, 0 },      { "PEAK 2 ON", false, 0, 1 },    { "PEAK 2 FREQ", true, bandEnd, 0 },
+        { "PEAK 2 GAIN", true, 1, 0 },   { "PEAK 2 Q", true, 1, 0 },      { "PEAK 3 ON", false, 0, 1 },
+        { "PEAK 3 FREQ", true, bandEnd, 0 }, { "PEAK 3 GAIN", true, 1, 0 }, { "PEAK 3 Q", true, 1, 0 },
+        { "Bypass", false, 0, 1 },
+    };
+
+    const auto& params = plugin->getParameters();
+    ASSERT_EQ (params.size(), (int) std::size (rows));
+    for (size_t i = 0; i < std::size (rows); ++i)
+    {
+        const auto& row = rows[i];
+        auto* param = params[(int) i];
+        ASSERT_EQ (param->getName (32), row.name);
+
+        for (const char* text : { "nan", "NaN", "-nan" })
+        {
+            // Through the hosted parameter: the plug-in's getParamValueByString.
+            const auto value = param->getValueForText (text);
+            EXPECT_EQ (value, row.isFloat ? param->getValue() : 0.0f) << row.name << " " << text;
+            if (row.isFloat)
+            {
+                EXPECT_EQ (param->getText (value, 64), param->getCurrentValueAsText()) << row.name << " " << text;
+            }
+        }
+        EXPECT_EQ (param->getValueForText ("inf"), row.inf) << row.name;
+        EXPECT_EQ (param->getValueForText ("-1e999"), row.minusHuge) << row.name;
+    }
 }
