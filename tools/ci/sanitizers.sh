@@ -35,7 +35,7 @@ for run in "$@"; do
     "$root/build/$run/tests/OmbriveTests" --gtest_filter="$filter" --gtest_brief=1
 
     if [ "$run" = asan ]; then
-        # Through ctest, whose check for an assertion's text comes on top of the test main's. The window and
+        # Through ctest, whose check for an assertion's text comes on top of the test main's. The real-window and
         # emulated-processor checks stay in the default build: under qemu's user-mode emulation ASan's shadow
         # reservation is backed for real (the run was killed for want of memory), and a sanitized host in a real
         # window reports libX11's leaks from its title and a framework assertion as the bundle shuts down its
@@ -43,7 +43,7 @@ for run in "$@"; do
         # thread).
         echo "== asan: bundle and editor renderer tests"
         ctest --preset asan -R '^(Bundle|DelayBundle|FactoryPresetsBundleTest)\.|^RenderEditor' \
-            -E '^Bundle\.(EditorWindowMatchesHeadlessRender|RenderIsTheSameOnOlderProcessors)$'
+            -E '^Bundle\.(EditorWindowMatchesHeadlessRender|LostReleaseEndsTheDrag|RenderIsTheSameOnOlderProcessors)$'
     fi
 done
 
