@@ -6,8 +6,8 @@
 #include "DelayDisplay.h"
 #include "DelayKnob.h"
 #include "Frame.h"
-#include "LayoutContent.h"
 #include "FrequencyCurve.h"
+#include "LayoutContent.h"
 #include "Look.h"
 #include "OmbriveProcessor.h"
 #include "ReleaseWatcher.h"
@@ -172,7 +172,7 @@ private:
     void layOut (int width, int height);
     /** The panels, borders and title behind the controls, in layout units. */
     void paintBackground (juce::Graphics&);
-    /** Asks the host, once per imposed size, for the size the layout has. */
+    /** Asks the host for the size the layout has: once per imposed size until the host takes an answer. */
     void askHostForLayoutSize();
     juce::Point<int> imposedSizeAnswered, sizeAsked;
 
