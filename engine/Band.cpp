@@ -94,15 +94,14 @@ float Band::highestFrequency (double sampleRate)
 
 void Band::updateCoefficients()
 {
-    const double sampleRate = owner->spec.sampleRate;
-
     // Unusable before the first prepare, which recomputes them.
-    if (! (sampleRate > 0.0))
+    if (! (owner->displaySampleRate() > 0.0))
         return;
 
-    displayPublisher.update (*displayCoefficients, [this, sampleRate]
+    // The rate is read inside: another writer's thread may run this after a prepare changed it.
+    displayPublisher.update (*displayCoefficients, [this]
                              {
-                                 return peakCoefficients (sampleRate, freqValue->load(), qValue->load(),
+                                 return peakCoefficients (owner->displaySampleRate(), freqValue->load(), qValue->load(),
                                                           gainValue->load());
                              });
 }

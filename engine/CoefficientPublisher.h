@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 /** Second-order coefficients that parameter listeners rewrite in place on any thread while the
     editor reads them. Writers never wait for each other or for readers: a writer that finds
@@ -35,6 +36,19 @@ public:
 
             writing.store (false, std::memory_order_release);
         }
+    }
+
+    /** Runs readShared, which may read target's storage (preparing filters built on it), while no writer
+        rewrites it. Waits for a writer inside, so it is for preparation, never for a listener; a change
+        left to it meanwhile is published by the next update, which the caller runs right after. */
+    template <typename ReadShared>
+    void excludeWriters (ReadShared&& readShared)
+    {
+        while (writing.exchange (true, std::memory_order_acq_rel))
+            std::this_thread::yield();
+
+        readShared();
+        writing.store (false, std::memory_order_release);
     }
 
     /** Copies the last complete set into dest; reuses dest's storage, so it allocates nothing

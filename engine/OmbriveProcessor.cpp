@@ -88,8 +88,11 @@ void OmbriveProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     dryWetMixer.setMixingRule (juce::dsp::DryWetMixingRule::sin3dB);
     dryWetMixer.reset();
 
-    lowCutDisplayFilter.prepare (spec);
-    highCutDisplayFilter.prepare (spec);
+    // Preparing the display filters reads their shared coefficients, which a listener on another thread may
+    // be rewriting; the rate is stored first so a recompute that a busy listener takes over uses it.
+    preparedSampleRate.store (sampleRate, std::memory_order_relaxed);
+    lowCutDisplayPublisher.excludeWriters ([this] { lowCutDisplayFilter.prepare (spec); });
+    highCutDisplayPublisher.excludeWriters ([this] { highCutDisplayFilter.prepare (spec); });
     updateCutDisplayFilters();
 
     grain.prepare (spec);
@@ -417,10 +420,8 @@ void OmbriveProcessor::parameterChanged (const juce::String&, float)
 
 void OmbriveProcessor::updateCutDisplayFilters()
 {
-    const float fs = (float) spec.sampleRate;
-
     // Unusable before the first prepare, which recomputes them.
-    if (! (fs > 0.0f))
+    if (! (displaySampleRate() > 0.0))
         return;
 
     constexpr float pi = 3.1415927f;
@@ -428,16 +429,18 @@ void OmbriveProcessor::updateCutDisplayFilters()
     const auto* lowCut = apvts.getRawParameterValue ("LowCut");
     const auto* highCut = apvts.getRawParameterValue ("HighCut");
 
-    lowCutDisplayPublisher.update (*lowCutDisplayFilter.state, [lowCut, fs]
+    lowCutDisplayPublisher.update (*lowCutDisplayFilter.state, [this, lowCut]
                                    {
+                                       const float fs = (float) displaySampleRate();
                                        const float k = std::tan (pi * lowCut->load() / fs);
                                        const float n = 1.0f / (k * damping + 1.0f + k * k);
                                        return std::array<float, 6> { n, -2.0f * n, n, 1.0f, 2.0f * n * (k * k - 1.0f),
                                                                      n * (1.0f - damping * k + k * k) };
                                    });
 
-    highCutDisplayPublisher.update (*highCutDisplayFilter.state, [highCut, fs]
+    highCutDisplayPublisher.update (*highCutDisplayFilter.state, [this, highCut]
                                     {
+                                        const float fs = (float) displaySampleRate();
                                         const float c = 1.0f / std::tan (pi * highCut->load() / fs);
                                         const float n = 1.0f / (c * damping + 1.0f + c * c);
                                         return std::array<float, 6> { n, 2.0f * n, n, 1.0f, 2.0f * n * (1.0f - c * c),

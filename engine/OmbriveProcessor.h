@@ -64,6 +64,10 @@ public:
     void readLowCutDisplayCoefficients (juce::dsp::IIR::Coefficients<float>& dest) const;
     void readHighCutDisplayCoefficients (juce::dsp::IIR::Coefficients<float>& dest) const;
 
+    /** The sample rate of the last prepare, for listeners on any thread: they never read spec, which
+        prepare rewrites. */
+    double displaySampleRate() const noexcept { return preparedSampleRate.load (std::memory_order_relaxed); }
+
     /** Replaces the parameter state when tree is a valid "Parameters" state; returns false and changes nothing otherwise. */
     bool applyParameterState (const juce::ValueTree& tree);
 
@@ -110,6 +114,7 @@ private:
     CoefficientPublisher lowCutDisplayPublisher { *lowCutDisplayFilter.state };
     CoefficientPublisher highCutDisplayPublisher { *highCutDisplayFilter.state };
     std::atomic<bool> analyserPushing { false };
+    std::atomic<double> preparedSampleRate { 0.0 };
 
     /** The live values the blocks read, looked up once: a lookup by ID is a string search. */
     struct LiveValues

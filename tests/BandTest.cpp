@@ -593,3 +593,39 @@ TEST (BandAudioTest, BandsAtTwentyKilohertzStayBoundedOnTenSecondsOfNoise)
         }
     }
 }
+
+// Preparing read the cut curves' shared coefficients while a listener on another thread rewrote them in place
+// (the assignment empties and refills the array): heap corruption, an overflow in the filter's reset under ASan.
+TEST (BandTest, PreparingWhileAnotherThreadMovesTheCutFilters)
+{
+    OmbriveProcessor p;
+    prepareStereo (p, 44100.0, 512);
+
+    std::atomic<bool> stop { false };
+    std::thread mover ([&p, &stop]
+                       {
+                           for (int i = 0; ! stop.load(); ++i)
+                           {
+                               setParameter (p, "LowCut", (i & 1) != 0 ? 40.0f : 900.0f);
+                               setParameter (p, "HighCut", (i & 1) != 0 ? 12000.0f : 3000.0f);
+                           }
+                       });
+
+    // Rates, block sizes and channel counts all change, so the filters are added, removed and reset.
+    const double rates[] = { 48000.0, 96000.0, 22050.0, 192000.0, 44100.0 };
+    const int blocks[] = { 512, 1, 4096, 441 };
+    for (int i = 0; i < 600; ++i)
+    {
+        if (i % 3 == 2)
+            prepareMono (p, rates[i % 5], blocks[i % 4]);
+        else
+            prepareStereo (p, rates[i % 5], blocks[i % 4]);
+    }
+
+    stop = true;
+    mover.join();
+
+    const auto fs = (float) p.spec.sampleRate;
+    expectNear (readCut (p, true), lowCut (fs, raw (p, "LowCut")));
+    expectNear (readCut (p, false), highCut (fs, raw (p, "HighCut")));
+}

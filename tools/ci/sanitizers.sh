@@ -22,7 +22,7 @@ for run in "$@"; do
         asan) filter="*"
               targets=(OmbriveTests OmbriveBundleTests OmbriveRenderEditor) ;;
         # Every test that runs threads of its own.
-        tsan) filter="Threading*:AnalyserFeedTest.EnablingWhilePushesRunIsSafe:BandTest.ReadersSeeWholeSetsWhileTwoThreadsWrite:Editor.OpenAndCloseWhileTheAudioThreadProcesses:Editor.EveryControlIsBoundToItsParameter:FrequencyCurveTest.ChangesOffTheMessageThreadNeverWaitForAPaint"
+        tsan) filter="Threading*:AnalyserFeedTest.EnablingWhilePushesRunIsSafe:BandTest.ReadersSeeWholeSetsWhileTwoThreadsWrite:BandTest.PreparingWhileAnotherThreadMovesTheCutFilters:Editor.OpenAndCloseWhileTheAudioThreadProcesses:Editor.EveryControlIsBoundToItsParameter:FrequencyCurveTest.ChangesOffTheMessageThreadNeverWaitForAPaint"
               targets=(OmbriveTests) ;;
         *) echo "unknown run '$run' (asan or tsan)" >&2; exit 2 ;;
     esac
