@@ -130,12 +130,7 @@ void XYPad::mouseDown (const juce::MouseEvent& e)
         selectedPosition = handle.position;
         selectedBand = (int) i;
 
-        // A nudge of a tenth of a pixel and back: the band's listeners hear of the press.
-        const auto h = (double) getHeight();
-        const auto y = (double) selectedPosition.y;
-        writeNormalised (*handle.gainParameter, 1.0 - (y - 0.1) / h);
-        writeNormalised (*handle.gainParameter, 1.0 - y / h);
-
+        // The press moves nothing, so it writes nothing: the editor hears of the selection here.
         if (onBandSelected != nullptr)
             onBandSelected (selectedBand);
 
@@ -205,14 +200,10 @@ void XYPad::mouseDoubleClick (const juce::MouseEvent& e)
 
 void XYPad::resized()
 {
-    // Placed here at once: re-announced values reach the handles' attachments only later when the pad
-    // is laid out off the message thread (as a Linux VST3 host builds the editor).
+    // Placed from the parameters, which are only read: announcing their values again would reach the host,
+    // which takes each announcement for an edit.
     for (auto& handle : handles)
-    {
         handle->updatePosition();
-        handle->freqParameter->sendValueChangedMessageToListeners (handle->freqParameter->getValue());
-        handle->gainParameter->sendValueChangedMessageToListeners (handle->gainParameter->getValue());
-    }
 }
 
 void XYPad::paint (juce::Graphics& g)
