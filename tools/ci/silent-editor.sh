@@ -37,7 +37,7 @@ before() {
         split(s, t, "|"); if (t[1] == n) print (field == 4 ? v : t[2]) }' "$1"
 }
 
-# The handles' places in the editor, "NAME X Y" per line: a band from its normalised frequency and gain, a cut
+# The handles' places in the editor, "NAME|X Y" per line: a band from its normalised frequency and gain, a cut
 # handle from its frequency in Hz at three quarters of the display's height.
 handles() {
     local log="$1" band f
@@ -81,9 +81,10 @@ run() {
         sleep 0.3
     done
 
-    local ex ey
-    read -r ex ey < <(sed -n 's/^resized 900x600 at \([0-9-]*\),\([0-9-]*\)$/\1 \2/p' "$log" | tail -1)
-    local handle x y
+    # The presses go where the handles lie at 900 x 600; at any other size they miss, which the result reports.
+    local ex=0 ey=0
+    read -r ex ey < <(sed -n 's/^resized 900x600 at \([0-9-]*\),\([0-9-]*\)$/\1 \2/p' "$log" | tail -1) || true
+    local handle place x y
     while IFS='|' read -r handle place; do
         read -r x y <<< "$place"
         xdotool mousemove $((ex + x)) $((ey + y))
