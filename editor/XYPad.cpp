@@ -104,6 +104,8 @@ void XYPad::mouseDown (const juce::MouseEvent& e)
 {
     // A second finger may press before the first lifts: its gestures end here, once.
     endOpenGestures();
+    pressPosition = e.position;
+    movedSincePress = false;
 
     if (auto* cut = cutHandleAt (e.position))
     {
@@ -148,6 +150,12 @@ void XYPad::mouseDown (const juce::MouseEvent& e)
 
 void XYPad::mouseDrag (const juce::MouseEvent& e)
 {
+    // Drag events come where the press was too (a pen's pressure changing, a fake move): the pointer's pixel
+    // read back as a value would round the parameter, so nothing is written until the pointer moves.
+    if (! movedSincePress && e.position == pressPosition)
+        return;
+
+    movedSincePress = true;
     const auto w = (double) getWidth();
     const auto h = (double) getHeight();
     const auto px = (double) e.position.x;

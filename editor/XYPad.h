@@ -64,6 +64,9 @@ public:
     XYPadHandle* activeHandle = nullptr;
     // True from a press on a band handle to its release: the active handle outlives its gestures.
     bool bandGestureOpen = false;
+    // Where the last press was, and whether the pointer has left it since: a drag writes only once it has.
+    juce::Point<float> pressPosition;
+    bool movedSincePress = false;
     juce::Path handlesPath;
     std::vector<juce::Point<float>> positions;
     juce::Point<float> selectedPosition;

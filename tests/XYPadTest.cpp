@@ -192,6 +192,18 @@ TEST_F (XYPadTest, PressWithoutMoveSelectsAndWritesNothing)
     EXPECT_EQ (gestures.begins, 2);
     EXPECT_EQ (gestures.ends, 2);
     EXPECT_EQ (gestures.changes, 0);
+
+    // A drag event where the press was (a pointer's whole pixel), as a pen's changing pressure or a fake move
+    // sends, moves nothing either; on a cut handle neither.
+    const auto lowCut = param ("LowCut")->getValue();
+    for (const auto at : { pad.handles[2]->position.toInt().toFloat(),
+                           pad.getCutHandlePosition (*pad.cutHandles[0]).toInt().toFloat() })
+        drag (at, at);
+
+    EXPECT_EQ (param ("Peak3Freq")->getValue(), frequency);
+    EXPECT_EQ (param ("Peak3Gain")->getValue(), gain);
+    EXPECT_EQ (param ("LowCut")->getValue(), lowCut);
+    EXPECT_EQ (gestures.changes, 0);
 }
 
 TEST_F (XYPadTest, SelectionIsAnnouncedAtFullGainAndOnATallPad)

@@ -78,7 +78,7 @@ run() {
             [ "$(grep -c '^resized' "$log")" -ge "$i" ] && break
             sleep 0.1
         done
-        sleep 0.3
+        sleep 0.2
     done
 
     # The presses go where the handles lie at 900 x 600; at any other size they miss, which the result reports.
@@ -88,14 +88,16 @@ run() {
     while IFS='|' read -r handle place; do
         read -r x y <<< "$place"
         xdotool mousemove $((ex + x)) $((ey + y))
-        sleep 0.15
+        sleep 0.1
         echo "press $(now) $handle" >> "$log"
         xdotool mousedown 1
         sleep 0.1
         xdotool mouseup 1
-        sleep 0.15
+        sleep 0.1
     done < <(handles "$log")
 
+    # The last release reaches the editor before the host closes it.
+    sleep 0.3
     echo "closing $(now)" >> "$log"
     local status=0
     kill -USR2 "$pid" 2>/dev/null || true
