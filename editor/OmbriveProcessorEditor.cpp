@@ -261,8 +261,7 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
     xyPad.addCutHandle (apvts.getParameter ("LowCut"));
     xyPad.addCutHandle (apvts.getParameter ("HighCut"));
 
-    // The pad's gain writes on a press reach the shared controls through the band callbacks; a
-    // press whose writes change nothing (gain at +24 dB, a very tall pad) is announced here.
+    // A press on a band handle selects the band that the shared controls show; it writes nothing.
     xyPad.onBandSelected = [this] (int band) { updateBandKnobs (band); };
     xyPad.selectedBand = 0;
     updateBandKnobs (0);

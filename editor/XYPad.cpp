@@ -104,6 +104,8 @@ void XYPad::mouseDown (const juce::MouseEvent& e)
 {
     // A second finger may press before the first lifts: its gestures end here, once.
     endOpenGestures();
+    pressPosition = e.position;
+    movedSincePress = false;
 
     if (auto* cut = cutHandleAt (e.position))
     {
@@ -130,12 +132,7 @@ void XYPad::mouseDown (const juce::MouseEvent& e)
         selectedPosition = handle.position;
         selectedBand = (int) i;
 
-        // A nudge of a tenth of a pixel and back: the band's listeners hear of the press.
-        const auto h = (double) getHeight();
-        const auto y = (double) selectedPosition.y;
-        writeNormalised (*handle.gainParameter, 1.0 - (y - 0.1) / h);
-        writeNormalised (*handle.gainParameter, 1.0 - y / h);
-
+        // The press moves nothing, so it writes nothing: the editor hears of the selection here.
         if (onBandSelected != nullptr)
             onBandSelected (selectedBand);
 
@@ -153,6 +150,12 @@ void XYPad::mouseDown (const juce::MouseEvent& e)
 
 void XYPad::mouseDrag (const juce::MouseEvent& e)
 {
+    // Drag events come where the press was too (a pen's pressure changing, a fake move): the pointer's pixel
+    // read back as a value would round the parameter, so nothing is written until the pointer moves.
+    if (! movedSincePress && e.position == pressPosition)
+        return;
+
+    movedSincePress = true;
     const auto w = (double) getWidth();
     const auto h = (double) getHeight();
     const auto px = (double) e.position.x;
@@ -205,14 +208,10 @@ void XYPad::mouseDoubleClick (const juce::MouseEvent& e)
 
 void XYPad::resized()
 {
-    // Placed here at once: re-announced values reach the handles' attachments only later when the pad
-    // is laid out off the message thread (as a Linux VST3 host builds the editor).
+    // Placed from the parameters, which are only read: announcing their values again would reach the host,
+    // which takes each announcement for an edit.
     for (auto& handle : handles)
-    {
         handle->updatePosition();
-        handle->freqParameter->sendValueChangedMessageToListeners (handle->freqParameter->getValue());
-        handle->gainParameter->sendValueChangedMessageToListeners (handle->gainParameter->getValue());
-    }
 }
 
 void XYPad::paint (juce::Graphics& g)

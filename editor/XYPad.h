@@ -53,9 +53,8 @@ public:
     void addCutHandle (juce::RangedAudioParameter* parameter);
     juce::Point<float> getCutHandlePosition (const CutHandle& handle) const;
 
-    /** Called with the band index after a press selects a band handle. The two gain writes of a
-        press may be swallowed (gain at +24 dB, or a pad so tall that the nudge is below the
-        parameter's step), so the editor hears of the selection here as well. */
+    /** Called with the band index after a press selects a band handle: how the editor hears of the
+        selection, since a press without a move writes no parameter. */
     std::function<void (int)> onBandSelected;
 
     static constexpr float hitRadius = 9.0f;
@@ -65,6 +64,9 @@ public:
     XYPadHandle* activeHandle = nullptr;
     // True from a press on a band handle to its release: the active handle outlives its gestures.
     bool bandGestureOpen = false;
+    // Where the last press was, and whether the pointer has left it since: a drag writes only once it has.
+    juce::Point<float> pressPosition;
+    bool movedSincePress = false;
     juce::Path handlesPath;
     std::vector<juce::Point<float>> positions;
     juce::Point<float> selectedPosition;

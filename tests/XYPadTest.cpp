@@ -106,7 +106,10 @@ TEST_F (XYPadTest, HandlesSitOnTheSharedAxesAndFollowResizesWithoutChangingValue
     EXPECT_NEAR (pad.handles[1]->position.y, 60.0f, 0.01f);
 
     const auto before = processor.apvts.copyState().toXmlString();
+    gestures = {};
     pad.setSize (1000, 480);
+    // The host takes any value it is told of for an edit.
+    EXPECT_EQ (gestures.changes, 0);
 
     EXPECT_NEAR (pad.handles[1]->position.x, 500.0f, 0.02f);
     EXPECT_NEAR (pad.handles[1]->position.y, 120.0f, 0.02f);
@@ -168,10 +171,13 @@ TEST_F (XYPadTest, PressPrefersCutHandlesThenTheLowerBand)
     EXPECT_EQ (pad.selectedBand, 1);
 }
 
-TEST_F (XYPadTest, PressWithoutMoveSelectsAndKeepsTheValues)
+TEST_F (XYPadTest, PressWithoutMoveSelectsAndWritesNothing)
 {
-    setParameter (processor, "Peak3Freq", 4000.0f);
-    setParameter (processor, "Peak3Gain", -7.5f);
+    // Off the pixel grid: the handle's place read back as a value would round them.
+    setParameter (processor, "Peak3Freq", 4012.345f);
+    setParameter (processor, "Peak3Gain", -7.53f);
+    const auto frequency = param ("Peak3Freq")->getValue();
+    const auto gain = param ("Peak3Gain")->getValue();
     gestures = {};
 
     int selected = -1;
@@ -180,15 +186,27 @@ TEST_F (XYPadTest, PressWithoutMoveSelectsAndKeepsTheValues)
 
     EXPECT_EQ (pad.selectedBand, 2);
     EXPECT_EQ (selected, 2);
-    EXPECT_NEAR (raw (processor, "Peak3Freq"), 4000.0f, 0.01f);
-    EXPECT_NEAR (raw (processor, "Peak3Gain"), -7.5f, 0.01f);
-    // Gestures on frequency and gain, and the two gain writes between them.
+    EXPECT_EQ (param ("Peak3Freq")->getValue(), frequency);
+    EXPECT_EQ (param ("Peak3Gain")->getValue(), gain);
+    // Gestures on frequency and gain, and no value between them.
     EXPECT_EQ (gestures.begins, 2);
     EXPECT_EQ (gestures.ends, 2);
-    EXPECT_EQ (gestures.changes, 2);
+    EXPECT_EQ (gestures.changes, 0);
+
+    // A drag event where the press was (a pointer's whole pixel), as a pen's changing pressure or a fake move
+    // sends, moves nothing either; on a cut handle neither.
+    const auto lowCut = param ("LowCut")->getValue();
+    for (const auto at : { pad.handles[2]->position.toInt().toFloat(),
+                           pad.getCutHandlePosition (*pad.cutHandles[0]).toInt().toFloat() })
+        drag (at, at);
+
+    EXPECT_EQ (param ("Peak3Freq")->getValue(), frequency);
+    EXPECT_EQ (param ("Peak3Gain")->getValue(), gain);
+    EXPECT_EQ (param ("LowCut")->getValue(), lowCut);
+    EXPECT_EQ (gestures.changes, 0);
 }
 
-TEST_F (XYPadTest, SelectionIsAnnouncedEvenWhenTheGainWritesAreSwallowed)
+TEST_F (XYPadTest, SelectionIsAnnouncedAtFullGainAndOnATallPad)
 {
     setParameter (processor, "Peak2Gain", 24.0f);
     int selected = -1;
@@ -198,7 +216,7 @@ TEST_F (XYPadTest, SelectionIsAnnouncedEvenWhenTheGainWritesAreSwallowed)
     EXPECT_EQ (selected, 1);
 
     pad.mouseMove (mouseEvent (pad, { 1.0f, 1.0f }));
-    pad.setSize (1500, 1000); // taller than 960: the tenth-pixel nudge is below the 0.01 dB step
+    pad.setSize (1500, 1000); // a pixel finer than twice the 0.01 dB step
     selected = -1;
     press (pad.handles[0]->position);
     EXPECT_EQ (selected, 0);

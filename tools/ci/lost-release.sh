@@ -138,18 +138,6 @@ xvfb-run -a -s "-screen 0 1280x900x24" bash "$0" "$build" "$out" --inside-displa
 stamp() { sed -n "s/^$2 \([0-9]*\).*/\1/p" "$1" | head -1; }
 
 failed=0
-checkHost() {
-    local log="$1" name="$2"
-    if ! grep -q "^host-exit 0" "$log" 2>/dev/null; then
-        echo "FAIL $name: the host failed"
-        failed=1
-        return 1
-    fi
-    if grep -q "JUCE Assertion failure" "$log"; then
-        echo "FAIL $name: the framework reported an assertion"
-        failed=1
-    fi
-}
 
 # hiddenResult <name> <parameter name>: when the gesture ended and how the value moved after the release.
 hiddenResult() {

@@ -10,12 +10,14 @@ void printUsage()
     std::cout << "usage: OmbriveHost info [--bundle PATH]\n"
                  "       OmbriveHost render --out FILE.wav [--in FILE | --signal impulse|clicks|sine|noise|silence]\n"
                  "                   [--seconds S] [--rate HZ] [--block N] [--channels 1|2] [--preset FILE.obv]\n"
-                 "                   [--set NAME=TEXT]... [--bundle PATH]\n"
-                 "       OmbriveHost editor [--seconds S] [--size WxH] [--signal noise|silence|...] [--preset FILE.obv]\n"
-                 "                   [--set NAME=TEXT]... [--on-signals [--reopen]] [--log-parameters] [--bundle PATH]\n"
-                 "                   (--on-signals: resize on SIGUSR1, close on SIGUSR2 or after S seconds;\n"
+                 "                   [--set NAME=TEXT]... [--set-normalised NAME=VALUE]... [--bundle PATH]\n"
+                 "       OmbriveHost editor [--seconds S] [--size WxH[,WxH...]] [--signal noise|silence|...] [--preset FILE.obv]\n"
+                 "                   [--set NAME=TEXT]... [--set-normalised NAME=VALUE]... [--on-signals [--reopen]]\n"
+                 "                   [--log-parameters] [--bundle PATH]\n"
+                 "                   (--on-signals: resize to the next size on SIGUSR1, close on SIGUSR2 or after S seconds;\n"
                  "                    --reopen: SIGUSR1 closes the editor, the next one opens a new one;\n"
-                 "                    --log-parameters: print gestures and value changes with the time in ms)\n"
+                 "                    --log-parameters: print gestures and value changes with the time in ms, and every\n"
+                 "                    normalised value before the editor opens and after it closes)\n"
                  "       OmbriveHost bench [--seconds S] [--preset FILE.obv] [--set NAME=TEXT]... [--automate]\n"
                  "                   [--bundle PATH]\n";
 }
@@ -26,7 +28,7 @@ struct Options
     double seconds = 4.0, rate = 48000.0;
     int block = 512, channels = 2;
     bool automate = false, onSignals = false, reopen = false, logParameters = false;
-    juce::StringArray sets;
+    juce::StringArray sets, normalisedSets;
 };
 
 bool parse (const juce::StringArray& args, Options& o)
@@ -50,6 +52,7 @@ bool parse (const juce::StringArray& args, Options& o)
         else if (a == "--block") o.block = next().getIntValue();
         else if (a == "--channels") o.channels = next().getIntValue();
         else if (a == "--set") o.sets.add (next());
+        else if (a == "--set-normalised") o.normalisedSets.add (next());
         else if (a == "--automate") o.automate = true;
         else if (a == "--on-signals") o.onSignals = true;
         else if (a == "--reopen") o.reopen = true;
@@ -74,6 +77,17 @@ bool applySettings (juce::AudioPluginInstance& plugin, const Options& o)
         const auto name = s.upToFirstOccurrenceOf ("=", false, false);
         const auto text = s.fromFirstOccurrenceOf ("=", false, false);
         if (! PluginHost::setParameterText (plugin, name, text))
+        {
+            std::cerr << "unknown parameter " << name << "\n";
+            return false;
+        }
+    }
+
+    for (const auto& s : o.normalisedSets)
+    {
+        const auto name = s.upToFirstOccurrenceOf ("=", false, false);
+        const auto value = s.fromFirstOccurrenceOf ("=", false, false).getFloatValue();
+        if (! PluginHost::setParameterNormalised (plugin, name, value))
         {
             std::cerr << "unknown parameter " << name << "\n";
             return false;
@@ -136,9 +150,9 @@ int run (const Options& o)
     {
         PluginHost::EditorRun editorRun;
         editorRun.seconds = o.seconds;
-        if (o.size.isNotEmpty())
-            editorRun.resizeTo.setSize (o.size.upToFirstOccurrenceOf ("x", false, true).getIntValue(),
-                                        o.size.fromFirstOccurrenceOf ("x", false, true).getIntValue());
+        for (const auto& size : juce::StringArray::fromTokens (o.size, ",", {}))
+            editorRun.resizeTo.push_back ({ size.upToFirstOccurrenceOf ("x", false, true).getIntValue(),
+                                            size.fromFirstOccurrenceOf ("x", false, true).getIntValue() });
         if (o.signal.isNotEmpty())
             editorRun.signal = o.signal;
         editorRun.onSignals = o.onSignals;

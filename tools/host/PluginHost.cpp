@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -86,6 +87,18 @@ bool PluginHost::setParameterText (juce::AudioPluginInstance& plugin, const juce
 
     p->beginChangeGesture();
     p->setValueNotifyingHost (p->getValueForText (text));
+    p->endChangeGesture();
+    return true;
+}
+
+bool PluginHost::setParameterNormalised (juce::AudioPluginInstance& plugin, const juce::String& name, float value)
+{
+    auto* p = findParameter (plugin, name);
+    if (p == nullptr)
+        return false;
+
+    p->beginChangeGesture();
+    p->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, value));
     p->endChangeGesture();
     return true;
 }
@@ -287,6 +300,21 @@ private:
                   << (parameter != nullptr ? parameter->getName (64) : juce::String (index)) << std::endl;
     }
 };
+
+/** Prints every parameter's normalised value as the host holds it, exactly (its bits) and as the plug-in's text:
+    "normalised PHASE BITS VALUE NAME|TEXT". */
+void printNormalisedValues (juce::AudioPluginInstance& plugin, const char* phase)
+{
+    for (auto* parameter : plugin.getParameters())
+    {
+        const auto value = parameter->getValue();
+        juce::uint32 bits = 0;
+        std::memcpy (&bits, &value, sizeof (bits));
+        std::cout << "normalised " << phase << " 0x" << juce::String::toHexString ((int) bits)
+                  << " " << juce::String (value, 9) << " " << parameter->getName (64) << "|"
+                  << parameter->getText (value, 64) << std::endl;
+    }
+}
 } // namespace
 
 bool PluginHost::showEditor (juce::AudioPluginInstance& plugin, const EditorRun& run, juce::String& error)
@@ -304,7 +332,10 @@ bool PluginHost::showEditor (juce::AudioPluginInstance& plugin, const EditorRun&
 
     ParameterLog log;
     if (run.logParameters)
+    {
+        printNormalisedValues (plugin, "before");
         plugin.addListener (&log);
+    }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
     if (editor == nullptr)
@@ -331,9 +362,12 @@ bool PluginHost::showEditor (juce::AudioPluginInstance& plugin, const EditorRun&
             std::cout << what << " " << editor->getWidth() << "x" << editor->getHeight() << " at " << place.x << ","
                       << place.y << std::endl;
         };
+        size_t nextSize = 0;
         auto resize = [&]
         {
-            editor->setSize (run.resizeTo.getWidth(), run.resizeTo.getHeight());
+            const auto size = run.resizeTo[nextSize];
+            nextSize = (nextSize + 1) % run.resizeTo.size();
+            editor->setSize (size.x, size.y);
             mm->runDispatchLoopUntil (100);
             printPlace ("resized");
         };
@@ -368,7 +402,7 @@ bool PluginHost::showEditor (juce::AudioPluginInstance& plugin, const EditorRun&
                 {
                     if (run.reopen)
                         reopen();
-                    else if (! run.resizeTo.isEmpty())
+                    else if (! run.resizeTo.empty())
                         resize();
                 }
             }
@@ -377,7 +411,7 @@ bool PluginHost::showEditor (juce::AudioPluginInstance& plugin, const EditorRun&
         {
             const int halfway = (int) (run.seconds * 500.0);
             mm->runDispatchLoopUntil (std::max (1, halfway - 300));
-            if (! run.resizeTo.isEmpty())
+            if (! run.resizeTo.empty())
                 resize();
             mm->runDispatchLoopUntil (std::max (1, halfway));
         }
@@ -388,6 +422,10 @@ bool PluginHost::showEditor (juce::AudioPluginInstance& plugin, const EditorRun&
     plugin.removeListener (&log);
     audio.stopThread (2000);
     plugin.releaseResources();
+
+    if (run.logParameters)
+        printNormalisedValues (plugin, "after");
+
     return true;
 }
 

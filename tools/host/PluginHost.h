@@ -4,6 +4,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
+#include <vector>
 
 /** Loads a VST3 bundle the way a host does and drives it: identity, rendering, benchmarks. */
 class PluginHost
@@ -21,6 +22,10 @@ public:
 
     /** Sets a parameter from text through the plug-in's own parser; false when unknown. */
     static bool setParameterText (juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text);
+
+    /** Sets a parameter's normalised value as a host's automation does, past the plug-in's parser and its grid;
+        false when unknown. */
+    static bool setParameterNormalised (juce::AudioPluginInstance& plugin, const juce::String& name, float value);
 
     /** Loads a preset (".obv") file as the plug-in's state; false when it cannot be read. */
     static bool loadPresetFile (juce::AudioPluginInstance& plugin, const juce::File& file);
@@ -47,17 +52,19 @@ public:
     struct EditorRun
     {
         double seconds = 4.0;
-        juce::Rectangle<int> resizeTo;
+        /** The sizes to resize to in turn: halfway, or one per SIGUSR1 (from the first again after the last). */
+        std::vector<juce::Point<int>> resizeTo;
         juce::String signal { "noise" };
         bool onSignals = false;
         /** SIGUSR1 closes the editor, the window staying, and the next SIGUSR1 opens a new one in it. */
         bool reopen = false;
-        /** Prints each gesture begin and end and each value change of the hosted parameters, with the time. */
+        /** Prints each gesture begin and end and each value change of the hosted parameters, with the time, and
+            every parameter's normalised value as the host holds it before the editor opens and after it closes. */
         bool logParameters = false;
     };
 
     /** Opens the plug-in's editor in a desktop window while an audio thread processes a test signal (see
-        generate) in real time; resizes it to resizeTo halfway (when not empty) and closes it after the given
+        generate) in real time; resizes it to the first of resizeTo halfway (when any) and closes it after the given
         seconds. Prints the window's X11 id and the editor's place on the screen once it is showing. With
         onSignals, a caller paces it instead: SIGUSR1 resizes (or, with reopen, closes and reopens), SIGUSR2
         closes, and seconds only limits the wait. */
