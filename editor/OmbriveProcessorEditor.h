@@ -172,9 +172,13 @@ private:
     void layOut (int width, int height);
     /** The panels, borders and title behind the controls, in layout units. */
     void paintBackground (juce::Graphics&);
-    /** Asks the host for the size the layout has: once per imposed size until the host takes an answer. */
+    /** Asks the host for the size the layout has: once per imposed size until the host takes an answer, and
+        at most maximumAnswersToOneSize times in a row for one imposed size. */
     void askHostForLayoutSize();
+    static constexpr int maximumAnswersToOneSize = 3;
     juce::Point<int> imposedSizeAnswered, sizeAsked;
+    int answersToImposedSize = 0;
+    bool answerTaken = false;
 
     void setupKnob (juce::Slider& knob, const juce::String& suffix);
     void setupKnobLabel (juce::Label& label, const juce::String& text, juce::Slider& knob);
