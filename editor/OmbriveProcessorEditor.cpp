@@ -376,8 +376,17 @@ void OmbriveProcessorEditor::askHostForLayoutSize()
         // that took it is answered again, as a window manager sends a drag's last size once more at the
         // release; but a window that keeps its size (maximised, tiled) takes each answer only for a moment
         // (Ardour), so that size is answered a few times and then kept, with margins.
-        if (! answerTaken || answersToImposedSize >= maximumAnswersToOneSize)
+        if (! answerTaken)
             return;
+
+        if (answersToImposedSize >= maximumAnswersToOneSize)
+        {
+            // A window manager also holds the size under a resize drag that goes on. Its release repeats the
+            // size, which the editor never sees while it has that size already, so it answers once more then.
+            if (isAnyMouseButtonDown())
+                answerOnceReleased (windowSize);
+            return;
+        }
     }
     else
     {
@@ -385,6 +394,28 @@ void OmbriveProcessorEditor::askHostForLayoutSize()
         answersToImposedSize = 0;
     }
 
+    requestSize (windowSize, layoutSize);
+}
+
+void OmbriveProcessorEditor::answerOnceReleased (juce::Point<int> heldSize)
+{
+    juce::Timer::callAfterDelay (50,
+                                 [safeThis = juce::Component::SafePointer<OmbriveProcessorEditor> (this), heldSize]
+                                 {
+                                     if (safeThis == nullptr || safeThis->getWidth() != heldSize.x
+                                         || safeThis->getHeight() != heldSize.y)
+                                         return;
+
+                                     if (safeThis->isAnyMouseButtonDown())
+                                         safeThis->answerOnceReleased (heldSize);
+                                     else
+                                         safeThis->requestSize (heldSize, { safeThis->placement.width,
+                                                                            safeThis->placement.height });
+                                 });
+}
+
+void OmbriveProcessorEditor::requestSize (juce::Point<int> windowSize, juce::Point<int> layoutSize)
+{
     ++answersToImposedSize;
     answerTaken = false;
     sizeAsked = layoutSize;

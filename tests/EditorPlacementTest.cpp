@@ -236,6 +236,8 @@ TEST (EditorPlacement, ASizeTheWindowKeepsAfterTakingTheAnswerIsAnsweredAFewTime
     OmbriveProcessor processor;
     OmbriveProcessorEditor editor (processor, processor.apvts);
     HostWindow window (editor);
+    // Maximised or tiled: no drag goes on.
+    editor.isAnyMouseButtonDown = [] { return false; };
 
     const struct
     {
@@ -272,4 +274,36 @@ TEST (EditorPlacement, ASizeTheWindowKeepsAfterTakingTheAnswerIsAnsweredAFewTime
             deliverAsyncMessages();
         EXPECT_EQ (window.requests.size(), answers.size());
     }
+}
+
+TEST (EditorPlacement, ADragTheWindowManagerHoldsEndsAtTheLayoutSizeOnceReleased)
+{
+    // A resize drag that pauses: the window manager holds the dragged size while the button stays down, and at
+    // the release repeats it, which the editor, already at that size, never sees.
+    OmbriveProcessor processor;
+    OmbriveProcessorEditor editor (processor, processor.apvts);
+    HostWindow window (editor);
+    bool buttonDown = true;
+    editor.isAnyMouseButtonDown = [&buttonDown] { return buttonDown; };
+
+    window.holdSize ({ 1350, 850 });
+    for (int i = 0; i < 20; ++i)
+        deliverAsyncMessages();
+
+    const auto whileHeld = window.requests.size();
+    EXPECT_GE (whileHeld, 1u);
+    EXPECT_LE (whileHeld, 3u);
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (1350, 850));
+
+    // Released: the window manager lets the window take the answer.
+    window.holdsItsSize = false;
+    buttonDown = false;
+    for (int i = 0; i < 10; ++i)
+        deliverAsyncMessages();
+
+    EXPECT_EQ (window.requests.size(), whileHeld + 1);
+    EXPECT_EQ (window.requests.back(), juce::Point<int> (1275, 850));
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (1275, 850));
+    EXPECT_EQ (window.getLocalBounds(), editor.getBounds());
+    EXPECT_FALSE (editor.content.isTransformed());
 }
