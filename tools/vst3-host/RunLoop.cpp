@@ -106,7 +106,8 @@ void RunLoop::runUntil (Clock::time_point end)
             if (t.due > afterPoll)
                 continue;
 
-            const auto current = std::find_if (timers.begin(), timers.end(), [&] (const Timer& x) { return x.handler == t.handler; });
+            const auto current = std::find_if (timers.begin(), timers.end(),
+                                               [&] (const Timer& x) { return x.handler == t.handler; });
             if (current == timers.end())
                 continue;
 

@@ -123,8 +123,9 @@ int main (int argc, char** argv)
 
     ViewRect opened;
     view->getSize (&opened);
-    const auto window = XCreateSimpleWindow (display, DefaultRootWindow (display), options.x, options.y, (unsigned) opened.getWidth(),
-                                             (unsigned) opened.getHeight(), 0, 0, BlackPixel (display, DefaultScreen (display)));
+    const auto window = XCreateSimpleWindow (display, DefaultRootWindow (display), options.x, options.y,
+                                             (unsigned) opened.getWidth(), (unsigned) opened.getHeight(), 0, 0,
+                                             BlackPixel (display, DefaultScreen (display)));
     XStoreName (display, window, "Vst3Host");
 
     if (options.placed)
