@@ -369,13 +369,54 @@ void OmbriveProcessorEditor::askHostForLayoutSize()
         return;
     }
 
-    // Once per imposed size until the host takes an answer: a host that puts its own size back is not asked
-    // in a loop, while one that took the last answer is answered again, the same size included (a window
-    // manager sends a drag's last size once more at the release).
     if (windowSize == imposedSizeAnswered)
-        return;
+    {
+        // A host that puts its own size back never took the answer: asked once per size, not in a loop. One
+        // that took it is answered again, as a window manager sends a drag's last size once more at the
+        // release; but a window that keeps its size (maximised, tiled) takes each answer only for a moment
+        // (Ardour), so that size is answered a few times and then kept, with margins.
+        if (! answerTaken)
+            return;
 
-    imposedSizeAnswered = windowSize;
+        if (answersToImposedSize >= maximumAnswersToOneSize)
+        {
+            // A window manager also holds the size under a resize drag that goes on. Its release repeats the
+            // size, which the editor never sees while it has that size already, so it answers once more then.
+            if (isAnyMouseButtonDown())
+                answerOnceReleased (windowSize);
+            return;
+        }
+    }
+    else
+    {
+        imposedSizeAnswered = windowSize;
+        answersToImposedSize = 0;
+    }
+
+    requestSize (windowSize, layoutSize);
+}
+
+void OmbriveProcessorEditor::answerOnceReleased (juce::Point<int> heldSize)
+{
+    juce::Timer::callAfterDelay (50,
+                                 [safeThis = juce::Component::SafePointer<OmbriveProcessorEditor> (this), heldSize]
+                                 {
+                                     if (safeThis == nullptr || safeThis->getWidth() != heldSize.x
+                                         || safeThis->getHeight() != heldSize.y)
+                                         return;
+
+                                     if (safeThis->isAnyMouseButtonDown())
+                                         safeThis->answerOnceReleased (heldSize);
+                                     else
+                                         safeThis->requestSize (heldSize, { safeThis->placement.width,
+                                                                            safeThis->placement.height });
+                                 });
+}
+
+void OmbriveProcessorEditor::requestSize (juce::Point<int> windowSize, juce::Point<int> layoutSize)
+{
+    ++answersToImposedSize;
+    answerTaken = false;
     sizeAsked = layoutSize;
 
     // Not from inside the host's resize: the wrapper ignores the editor's own size changes while it sets the
@@ -393,16 +434,14 @@ void OmbriveProcessorEditor::parentSizeChanged()
     // The wrapper's window around the editor keeps the imposed size until the host takes the size asked for.
     auto* parent = getParentComponent();
 
-    if (parent == nullptr || sizeAsked == juce::Point<int>() || getWidth() != sizeAsked.x || getHeight() != sizeAsked.y)
+    if (parent == nullptr || answerTaken || sizeAsked == juce::Point<int>() || getWidth() != sizeAsked.x
+        || getHeight() != sizeAsked.y)
         return;
 
     const auto around = getLocalArea (parent, parent->getLocalBounds().toFloat());
 
     if (std::abs (around.getWidth() - (float) sizeAsked.x) <= 1.0f && std::abs (around.getHeight() - (float) sizeAsked.y) <= 1.0f)
-    {
-        imposedSizeAnswered = {};
-        sizeAsked = {};
-    }
+        answerTaken = true;
 }
 
 void OmbriveProcessorEditor::layOut (int width, int height)

@@ -165,6 +165,11 @@ public:
     std::function<bool (const juce::Component&)> isUnderPointer = [] (const juce::Component& c)
     { return c.isMouseOverOrDragging(); };
 
+    /** Whether a mouse button is down anywhere on the display, a window manager's resize drag included.
+        Replaceable, so the size rule can be exercised without a pointer. */
+    std::function<bool()> isAnyMouseButtonDown = []
+    { return juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown(); };
+
     /** Ends a drag whose button release went to no window of ours. */
     ReleaseWatcher releaseWatcher { *this };
 
@@ -172,9 +177,17 @@ private:
     void layOut (int width, int height);
     /** The panels, borders and title behind the controls, in layout units. */
     void paintBackground (juce::Graphics&);
-    /** Asks the host for the size the layout has: once per imposed size until the host takes an answer. */
+    /** Asks the host for the size the layout has: once per imposed size until the host takes an answer, and
+        at most maximumAnswersToOneSize times in a row for one imposed size. */
     void askHostForLayoutSize();
+    /** Asks the host for layoutSize in place of windowSize, once the host's resize has returned. */
+    void requestSize (juce::Point<int> windowSize, juce::Point<int> layoutSize);
+    /** Answers the size kept once no mouse button is down, if the window still has it. */
+    void answerOnceReleased (juce::Point<int> heldSize);
+    static constexpr int maximumAnswersToOneSize = 3;
     juce::Point<int> imposedSizeAnswered, sizeAsked;
+    int answersToImposedSize = 0;
+    bool answerTaken = false;
 
     void setupKnob (juce::Slider& knob, const juce::String& suffix);
     void setupKnobLabel (juce::Label& label, const juce::String& text, juce::Slider& knob);

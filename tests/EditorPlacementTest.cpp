@@ -6,7 +6,8 @@ namespace
 {
 /** Holds the editor the way the VST3 wrapper's content component does: its own size reaches the editor
     unchecked, and the editor's own size changes go to the host, which takes them at once. */
-struct HostWindow : juce::Component
+struct HostWindow : juce::Component,
+                    private juce::Timer
 {
     explicit HostWindow (juce::Component& e) : editor (e)
     {
@@ -34,6 +35,20 @@ struct HostWindow : juce::Component
 
         requests.push_back ({ editor.getWidth(), editor.getHeight() });
 
+        if (holdsItsSize)
+        {
+            // Ardour under a window manager that keeps the window's size (maximised, tiled): the host takes the
+            // answer at once, then its window gives the editor the size it keeps again.
+            {
+                const juce::ScopedValueSetter<bool> parent (resizingParent, true);
+                setSize (editor.getWidth(), editor.getHeight());
+            }
+
+            // A moment later, as a toolkit's next allocation.
+            startTimer (1);
+            return;
+        }
+
         if (refuses)
         {
             // Puts its own size back right after the request.
@@ -46,9 +61,24 @@ struct HostWindow : juce::Component
         setSize (editor.getWidth(), editor.getHeight());
     }
 
+    void timerCallback() override
+    {
+        stopTimer();
+        setSize (heldSize.x, heldSize.y);
+    }
+
+    /** Imposes a size the window then keeps, whatever the editor asks. */
+    void holdSize (juce::Point<int> size)
+    {
+        holdsItsSize = true;
+        heldSize = size;
+        setSize (size.x, size.y);
+    }
+
     juce::Component& editor;
     std::vector<juce::Point<int>> requests;
-    bool resizingChild = false, resizingParent = false, refuses = false;
+    bool resizingChild = false, resizingParent = false, refuses = false, holdsItsSize = false;
+    juce::Point<int> heldSize;
 };
 
 void deliverAsyncMessages()
@@ -199,4 +229,81 @@ TEST (EditorPlacement, AHostThatPutsItsOwnSizeBackIsAskedOncePerSize)
         EXPECT_EQ (editor.getBounds(), window.getLocalBounds());
         EXPECT_TRUE (everyPixelPainted (window));
     }
+}
+
+TEST (EditorPlacement, ASizeTheWindowKeepsAfterTakingTheAnswerIsAnsweredAFewTimesThenKeptCentred)
+{
+    OmbriveProcessor processor;
+    OmbriveProcessorEditor editor (processor, processor.apvts);
+    HostWindow window (editor);
+    // Maximised or tiled: no drag goes on.
+    editor.isAnyMouseButtonDown = [] { return false; };
+
+    const struct
+    {
+        juce::Point<int> held, laidOut;
+        juce::Point<float> offset;
+    } steps[] = {
+        { { 1300, 760 }, { 1140, 760 }, { 80, 0 } }, // a maximised window in a 1300 x 760 work area
+        { { 1000, 900 }, { 1000, 667 }, { 0, 116 } }, // a different size is answered afresh
+        { { 1300, 760 }, { 1140, 760 }, { 80, 0 } }, // and so is the first again
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (sizeText (step.held));
+        window.requests.clear();
+        window.holdSize (step.held);
+
+        for (int i = 0; i < 20; ++i)
+            deliverAsyncMessages();
+
+        const auto answers = window.requests;
+        EXPECT_GE (answers.size(), 1u);
+        EXPECT_LE (answers.size(), 3u);
+        for (const auto& asked : answers)
+            EXPECT_EQ (asked, step.laidOut);
+
+        // Kept, centred with margins, and nothing more is asked while the size stays.
+        EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (step.held.x, step.held.y));
+        EXPECT_EQ (editor.content.getBounds(), juce::Rectangle<int> (step.laidOut.x, step.laidOut.y));
+        EXPECT_EQ (editor.content.getTransform(), juce::AffineTransform::translation (step.offset));
+        EXPECT_TRUE (everyPixelPainted (window));
+
+        for (int i = 0; i < 10; ++i)
+            deliverAsyncMessages();
+        EXPECT_EQ (window.requests.size(), answers.size());
+    }
+}
+
+TEST (EditorPlacement, ADragTheWindowManagerHoldsEndsAtTheLayoutSizeOnceReleased)
+{
+    // A resize drag that pauses: the window manager holds the dragged size while the button stays down, and at
+    // the release repeats it, which the editor, already at that size, never sees.
+    OmbriveProcessor processor;
+    OmbriveProcessorEditor editor (processor, processor.apvts);
+    HostWindow window (editor);
+    bool buttonDown = true;
+    editor.isAnyMouseButtonDown = [&buttonDown] { return buttonDown; };
+
+    window.holdSize ({ 1350, 850 });
+    for (int i = 0; i < 20; ++i)
+        deliverAsyncMessages();
+
+    const auto whileHeld = window.requests.size();
+    EXPECT_GE (whileHeld, 1u);
+    EXPECT_LE (whileHeld, 3u);
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (1350, 850));
+
+    // Released: the window manager lets the window take the answer.
+    window.holdsItsSize = false;
+    buttonDown = false;
+    for (int i = 0; i < 10; ++i)
+        deliverAsyncMessages();
+
+    EXPECT_EQ (window.requests.size(), whileHeld + 1);
+    EXPECT_EQ (window.requests.back(), juce::Point<int> (1275, 850));
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (1275, 850));
+    EXPECT_EQ (window.getLocalBounds(), editor.getBounds());
+    EXPECT_FALSE (editor.content.isTransformed());
 }
