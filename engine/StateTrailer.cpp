@@ -1,7 +1,5 @@
 #include "StateTrailer.h"
 
-#include "StateReader.h"
-
 #include <cstring>
 
 StateTrailer::Parts StateTrailer::split (const void* data, size_t numBytes, const char* identifier)

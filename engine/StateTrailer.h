@@ -1,6 +1,9 @@
 #pragma once
 
+#include "StateReader.h"
+
 #include <cstddef>
+#include <string>
 
 /** Finds the VST3 wrapper's own section at the end of a host state. The wrapper appends it to the plug-in's
     bytes as 8 zero bytes, a value tree (the host's bypass), the tree's size as a 64-bit little-endian integer
@@ -34,4 +37,8 @@ public:
 
     /** The identifier the framework's VST3 wrapper ends its section with. */
     static constexpr const char* vst3Identifier = "JUCEPrivateData";
+
+    /** The largest state worth reading: the plug-in's own bytes at their limit and a section at its cap. */
+    static constexpr size_t maxStateSize = StateReader::maxBytes + 2 * sizeof (juce::uint64) + maxPrivateSize
+                                           + std::char_traits<char>::length (vst3Identifier);
 };

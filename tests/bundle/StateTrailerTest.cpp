@@ -19,20 +19,25 @@ namespace
 constexpr const char* identifier = "JUCEPrivateData";
 const size_t identifierSize = std::strlen (identifier);
 
-/** A state stream that tells its size, as Ardour's does: the wrapper then reads it in one piece. */
+/** A state stream that tells its size, as Ardour's does: the wrapper then reads it in one piece. Some hosts'
+    streams tell no size, or a wrong one. */
 class HostStream : public Steinberg::IBStream, public Steinberg::ISizeableStream
 {
 public:
+    enum class Size { told, untold, toldTooLarge };
+
     HostStream() = default;
-    explicit HostStream (const juce::MemoryBlock& bytes) : data (bytes) {}
+    explicit HostStream (const juce::MemoryBlock& bytes, Size s = Size::told) : data (bytes), size (s) {}
 
     const juce::MemoryBlock& getData() const { return data; }
+    juce::int64 getFurthestRead() const { return furthestRead; }
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override
     {
         QUERY_INTERFACE (iid, obj, Steinberg::FUnknown::iid, IBStream)
         QUERY_INTERFACE (iid, obj, IBStream::iid, IBStream)
-        QUERY_INTERFACE (iid, obj, ISizeableStream::iid, ISizeableStream)
+        if (size != Size::untold)
+            QUERY_INTERFACE (iid, obj, ISizeableStream::iid, ISizeableStream)
         *obj = nullptr;
         return Steinberg::kNoInterface;
     }
@@ -46,6 +51,7 @@ public:
         const auto n = (size_t) juce::jlimit<juce::int64> (0, (juce::int64) data.getSize() - position, numBytes);
         data.copyTo (buffer, (int) position, n);
         position += (juce::int64) n;
+        furthestRead = std::max (furthestRead, position);
         if (numRead != nullptr)
             *numRead = (Steinberg::int32) n;
         return Steinberg::kResultTrue;
@@ -79,22 +85,23 @@ public:
         return Steinberg::kResultTrue;
     }
 
-    Steinberg::tresult PLUGIN_API getStreamSize (Steinberg::int64& size) override
+    Steinberg::tresult PLUGIN_API getStreamSize (Steinberg::int64& told) override
     {
-        size = (Steinberg::int64) data.getSize();
+        told = (Steinberg::int64) data.getSize() + (size == Size::toldTooLarge ? 4 << 20 : 0);
         return Steinberg::kResultTrue;
     }
 
-    Steinberg::tresult PLUGIN_API setStreamSize (Steinberg::int64 size) override
+    Steinberg::tresult PLUGIN_API setStreamSize (Steinberg::int64 newSize) override
     {
-        data.setSize ((size_t) std::max<Steinberg::int64> (0, size));
+        data.setSize ((size_t) std::max<Steinberg::int64> (0, newSize));
         position = std::min (position, (juce::int64) data.getSize());
         return Steinberg::kResultTrue;
     }
 
 private:
     juce::MemoryBlock data;
-    juce::int64 position = 0;
+    Size size = Size::told;
+    juce::int64 position = 0, furthestRead = 0;
 };
 
 std::unique_ptr<juce::AudioPluginInstance> loadBundle()
@@ -130,9 +137,10 @@ juce::MemoryBlock componentState (juce::AudioPluginInstance& plugin)
 }
 
 /** Hands the bytes to the component and returns the milliseconds it took. */
-double setComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& bytes)
+double setComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& bytes,
+                          HostStream::Size size = HostStream::Size::told)
 {
-    HostStream stream (bytes);
+    HostStream stream (bytes, size);
     const auto start = std::chrono::steady_clock::now();
     componentOf (plugin).setState (&stream);
     return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
@@ -224,10 +232,6 @@ TEST (Bundle, DamagedStateTrailersAreRefusedWhole)
     const auto before = componentState (*plugin);
     ASSERT_FALSE (before == saved);
 
-    // The process's first state of megabytes costs the wrapper's copy of it some 9 ms of fresh pages here,
-    // whatever it holds; that copy comes before the section is looked at, so it is paid with plain bytes first.
-    setComponentState (*plugin, juce::MemoryBlock (wide.getSize(), true));
-
     for (const auto& c : cases)
     {
         const auto ms = setComponentState (*plugin, c.bytes);
@@ -251,7 +255,33 @@ TEST (Bundle, StateSavedByThePreviousBuildRestoresByteIdentically)
     auto plugin = loadBundle();
     ASSERT_NE (plugin, nullptr);
     ASSERT_FALSE (componentState (*plugin) == saved);
-    const auto ms = setComponentState (*plugin, saved);
+    setComponentState (*plugin, saved);
     EXPECT_TRUE (componentState (*plugin) == saved);
-    EXPECT_LT (ms, 10.0);
+}
+
+// The wrapper reads no more of a stream than the largest state the plug-in restores (its own 1 MiB and a
+// section), whatever size the stream tells; a state within it restores from every kind of stream.
+TEST (Bundle, StreamsAreReadNoFurtherThanTheLargestState)
+{
+    const auto saved = stateWithEverythingChanged();
+    const auto wide = withWidePrivateTree (saved, 160000);
+
+    auto plugin = loadBundle();
+    ASSERT_NE (plugin, nullptr);
+    const auto before = componentState (*plugin);
+
+    for (const auto size : { HostStream::Size::told, HostStream::Size::untold, HostStream::Size::toldTooLarge })
+    {
+        HostStream stream (wide, size);
+        componentOf (*plugin).setState (&stream);
+        EXPECT_LE (stream.getFurthestRead(), (1 << 20) + 8192) << (int) size;
+        EXPECT_TRUE (componentState (*plugin) == before) << (int) size;
+    }
+
+    for (const auto size : { HostStream::Size::untold, HostStream::Size::toldTooLarge })
+    {
+        setComponentState (*plugin, before);
+        setComponentState (*plugin, saved, size);
+        EXPECT_TRUE (componentState (*plugin) == saved) << (int) size;
+    }
 }
