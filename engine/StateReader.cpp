@@ -185,12 +185,17 @@ private:
 
 bool StateReader::isWellFormed (const void* data, size_t numBytes)
 {
+    return wellFormedSize (data, numBytes) != 0;
+}
+
+size_t StateReader::wellFormedSize (const void* data, size_t numBytes)
+{
     // Refused unread: the framework builds a value of some 20 bytes for each byte of an array.
     if (data == nullptr || numBytes == 0 || numBytes > maxBytes)
-        return false;
+        return 0;
 
     Scanner scanner (static_cast<const juce::uint8*> (data), numBytes);
-    return scanner.tree (0);
+    return scanner.tree (0) ? numBytes - scanner.remaining() : 0;
 }
 
 juce::ValueTree StateReader::read (const void* data, size_t numBytes)

@@ -11,8 +11,11 @@ class StateReader
 public:
     static juce::ValueTree read (const void* data, size_t numBytes);
 
-    /** True when the bytes form exactly one well-formed tree within the limits. */
+    /** True when the bytes start with one well-formed tree within the limits. */
     static bool isWellFormed (const void* data, size_t numBytes);
+
+    /** The length of the well-formed tree the bytes start with, or 0 when they start with none. */
+    static size_t wellFormedSize (const void* data, size_t numBytes);
 
     // A valid state is one tree of about 30 children with a few properties each, about 1.2 KB; these leave
     // room for later versions and refuse anything far wider, deeper or larger.

@@ -4,6 +4,7 @@
 
 #include "OmbriveProcessor.h"
 #include "OperationScript.h"
+#include "StateTrailer.h"
 #include "../ProcessorDriver.h"
 
 #include <juce_events/juce_events.h>
@@ -48,6 +49,22 @@ void writeStates (const juce::File& folder)
     {
         ProcessorDriver::sweepParameters (swept, block);
         save (juce::String ("swept-" + juce::String (block)).toRawUTF8(), swept);
+    }
+
+    // As the VST3 wrapper stores a state: 8 zero bytes, its tree of the host's bypass, the tree's size and the
+    // identifier after the plug-in's own bytes.
+    {
+        juce::MemoryOutputStream tree;
+        juce::ValueTree (StateTrailer::vst3Identifier, { { "Bypass", true } }).writeToStream (tree);
+        juce::MemoryBlock state;
+        active.getStateInformation (state);
+        juce::MemoryOutputStream out;
+        out << state;
+        out.writeInt64 (0);
+        out << tree.getMemoryBlock();
+        out.writeInt64 ((juce::int64) tree.getDataSize());
+        out << StateTrailer::vst3Identifier;
+        write (folder, "wrapper-section", out.getData(), out.getDataSize());
     }
 
     auto newer = active.apvts.copyState();

@@ -1,7 +1,9 @@
-// Host state bytes into setStateInformation: no crash, parameters stay in range, the chain stays sane,
-// and a state saved after the load restores to the same parameters.
+// Host state bytes as the VST3 wrapper takes them: its private section at the end split off and its tree read
+// as the framework reads it, the rest into setStateInformation. No crash, parameters stay in range, the chain
+// stays sane, and a state saved after the load restores to the same parameters.
 
 #include "FuzzSupport.h"
+#include "StateTrailer.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
@@ -11,7 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     static auto& restorer = *new FuzzSupport::ReusedProcessor();
 
     auto& processor = loader.atDefaults();
-    processor.setStateInformation (data, (int) std::min (size, (std::size_t) std::numeric_limits<int>::max()));
+    const auto numBytes = std::min (size, (std::size_t) std::numeric_limits<int>::max());
+    const auto parts = StateTrailer::split (data, numBytes, StateTrailer::vst3Identifier);
+    if (parts.kind == StateTrailer::Kind::damaged)
+        return 0;
+
+    if (parts.privateSize > 0)
+        juce::ValueTree::readFromData (parts.privateData, parts.privateSize);
+    processor.setStateInformation (data, (int) parts.pluginSize);
     FuzzSupport::checkParameters (processor);
 
     juce::MemoryBlock saved;
