@@ -3,11 +3,12 @@
 # work area) or under a tiling window manager: Vst3Host, a host on the VST3 SDK alone, opens the real bundle's
 # editor under Xvfb and openbox and answers each request as Ardour does (onSize with the size asked for at once,
 # then with the size its window kept). Beside it a second host imposes the layout's exact size, 1140 x 760.
-#   settling: a few requests at most after the size is imposed, none in the last four seconds, and the layout
+#   settling: a few requests at most after the size is imposed, none after the first 3 s, and the layout
 #     kept centred with margins (both 80 px strips beside it in the margin colour only);
 #   cost: the held window's GUI thread takes at most 10 % more CPU time than the exact one's. Both run side by
-#     side over the same seconds, so a busy machine slows both alike; three rounds, and each side's least
-#     time is compared (other work on the machine only ever adds to a thread's time).
+#     side over the same seconds, so a busy machine slows both alike; five rounds, and each side's least
+#     time is compared (other work on the machine only ever adds to a thread's time; with three, a busy
+#     machine left one side without a quiet round now and then).
 #   tools/ci/held-size.sh [build folder] [output folder]
 set -euo pipefail
 build="${1:-build/default}"
@@ -18,7 +19,7 @@ bundle="$build/OmbriveDemo_artefacts/RelWithDebInfo/VST3/Ombrive Demo.vst3"
 source "$(dirname "$0")/host-log.sh"
 held=1300x760 exact=1140x760 seconds=6.5 measureFrom=3
 marginColour=165C34
-rounds=(1 2 3)
+rounds=(1 2 3 4 5)
 
 if [ "${3:-}" = "--inside-display" ]; then
     # The framework expects a window manager's atoms; a bare X server has none.
