@@ -426,22 +426,20 @@ void OmbriveProcessor::updateCutDisplayFilters()
 
     constexpr float pi = 3.1415927f;
     constexpr float damping = 1.4142271f;
-    const auto* lowCut = apvts.getRawParameterValue ("LowCut");
-    const auto* highCut = apvts.getRawParameterValue ("HighCut");
 
-    lowCutDisplayPublisher.update (*lowCutDisplayFilter.state, [this, lowCut]
+    lowCutDisplayPublisher.update (*lowCutDisplayFilter.state, [this]
                                    {
                                        const float fs = (float) displaySampleRate();
-                                       const float k = std::tan (pi * lowCut->load() / fs);
+                                       const float k = std::tan (pi * live.lowCut.load() / fs);
                                        const float n = 1.0f / (k * damping + 1.0f + k * k);
                                        return std::array<float, 6> { n, -2.0f * n, n, 1.0f, 2.0f * n * (k * k - 1.0f),
                                                                      n * (1.0f - damping * k + k * k) };
                                    });
 
-    highCutDisplayPublisher.update (*highCutDisplayFilter.state, [this, highCut]
+    highCutDisplayPublisher.update (*highCutDisplayFilter.state, [this]
                                     {
                                         const float fs = (float) displaySampleRate();
-                                        const float c = 1.0f / std::tan (pi * highCut->load() / fs);
+                                        const float c = 1.0f / std::tan (pi * live.highCut.load() / fs);
                                         const float n = 1.0f / (c * damping + 1.0f + c * c);
                                         return std::array<float, 6> { n, 2.0f * n, n, 1.0f, 2.0f * n * (1.0f - c * c),
                                                                       n * (1.0f - damping * c + c * c) };
