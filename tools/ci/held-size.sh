@@ -36,7 +36,8 @@ if [ "${3:-}" = "--inside-display" ]; then
         if awaitLine "$out/held-$round.log" window; then
             sleep 4
             wid=$(sed -n 's/^window \(0x[0-9a-f]*\) .*/\1/p' "$out/held-$round.log")
-            import -window "$wid" "$out/held-$round.png" 2>> "$out/held-$round.log" || true
+            # A capture that never returns (the window gone under it) must not outlast the test.
+            timeout 5 import -window "$wid" "$out/held-$round.png" 2>> "$out/held-$round.log" || true
         fi
         wait "$heldPid" || echo "host-exit $?" >> "$out/held-$round.log"
         wait "$exactPid" || echo "host-exit $?" >> "$out/exact-$round.log"
