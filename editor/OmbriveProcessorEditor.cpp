@@ -381,9 +381,9 @@ void OmbriveProcessorEditor::askHostForLayoutSize()
         if (answersToImposedSize >= maximumAnswersToOneSize)
         {
             // A window manager also holds the size under a resize drag that goes on. Its release repeats the
-            // size, which the editor never sees while it has that size already, so it answers once more then.
+            // size, which the editor never sees while it has that size already, so it answers afresh then.
             if (isAnyMouseButtonDown())
-                answerOnceReleased (windowSize);
+                answerAfterRelease (windowSize);
             return;
         }
     }
@@ -396,7 +396,7 @@ void OmbriveProcessorEditor::askHostForLayoutSize()
     requestSize (windowSize, layoutSize);
 }
 
-void OmbriveProcessorEditor::answerOnceReleased (juce::Point<int> heldSize)
+void OmbriveProcessorEditor::answerAfterRelease (juce::Point<int> heldSize)
 {
     juce::Timer::callAfterDelay (50,
                                  [safeThis = juce::Component::SafePointer<OmbriveProcessorEditor> (this), heldSize]
@@ -406,10 +406,16 @@ void OmbriveProcessorEditor::answerOnceReleased (juce::Point<int> heldSize)
                                          return;
 
                                      if (safeThis->isAnyMouseButtonDown())
-                                         safeThis->answerOnceReleased (heldSize);
-                                     else
-                                         safeThis->requestSize (heldSize, { safeThis->placement.width,
-                                                                            safeThis->placement.height });
+                                     {
+                                         safeThis->answerAfterRelease (heldSize);
+                                         return;
+                                     }
+
+                                     // The drag is over, but the window manager's repeat of its last size may
+                                     // still come after this answer: that one is answered too.
+                                     safeThis->answersToImposedSize = 0;
+                                     safeThis->requestSize (heldSize, { safeThis->placement.width,
+                                                                        safeThis->placement.height });
                                  });
 }
 

@@ -182,8 +182,9 @@ private:
     void askHostForLayoutSize();
     /** Asks the host for layoutSize in place of windowSize, once the host's resize has returned. */
     void requestSize (juce::Point<int> windowSize, juce::Point<int> layoutSize);
-    /** Answers the size kept once no mouse button is down, if the window still has it. */
-    void answerOnceReleased (juce::Point<int> heldSize);
+    /** Answers the size kept once no mouse button is down, if the window still has it, with the count of
+        answers to it started afresh. */
+    void answerAfterRelease (juce::Point<int> heldSize);
     static constexpr int maximumAnswersToOneSize = 3;
     juce::Point<int> imposedSizeAnswered, sizeAsked;
     int answersToImposedSize = 0;

@@ -35,8 +35,11 @@ struct HostWindow : juce::Component,
 
         requests.push_back ({ editor.getWidth(), editor.getHeight() });
 
-        if (holdsItsSize)
+        if (holdsItsSize && heldRequestsLeft != 0)
         {
+            if (heldRequestsLeft > 0)
+                --heldRequestsLeft;
+
             // Ardour under a window manager that keeps the window's size (maximised, tiled): the host takes the
             // answer at once, then its window gives the editor the size it keeps again.
             {
@@ -78,6 +81,8 @@ struct HostWindow : juce::Component,
     juce::Component& editor;
     std::vector<juce::Point<int>> requests;
     bool resizingChild = false, resizingParent = false, refuses = false, holdsItsSize = false;
+    // How many more requests the held size outlasts; negative: all of them.
+    int heldRequestsLeft = -1;
     juce::Point<int> heldSize;
 };
 
@@ -279,31 +284,36 @@ TEST (EditorPlacement, ASizeTheWindowKeepsAfterTakingTheAnswerIsAnsweredAFewTime
 TEST (EditorPlacement, ADragTheWindowManagerHoldsEndsAtTheLayoutSizeOnceReleased)
 {
     // A resize drag that pauses: the window manager holds the dragged size while the button stays down, and at
-    // the release repeats it, which the editor, already at that size, never sees.
-    OmbriveProcessor processor;
-    OmbriveProcessorEditor editor (processor, processor.apvts);
-    HostWindow window (editor);
-    bool buttonDown = true;
-    editor.isAnyMouseButtonDown = [&buttonDown] { return buttonDown; };
+    // the release repeats it, which the editor, already at that size, never sees; or which comes only after the
+    // editor's answer to the release, and takes the window back to the dragged size once more.
+    for (const int lateRepeats : { 0, 1 })
+    {
+        SCOPED_TRACE (lateRepeats);
+        OmbriveProcessor processor;
+        OmbriveProcessorEditor editor (processor, processor.apvts);
+        HostWindow window (editor);
+        bool buttonDown = true;
+        editor.isAnyMouseButtonDown = [&buttonDown] { return buttonDown; };
 
-    window.holdSize ({ 1350, 850 });
-    for (int i = 0; i < 20; ++i)
-        deliverAsyncMessages();
+        window.holdSize ({ 1350, 850 });
+        for (int i = 0; i < 20; ++i)
+            deliverAsyncMessages();
 
-    const auto whileHeld = window.requests.size();
-    EXPECT_GE (whileHeld, 1u);
-    EXPECT_LE (whileHeld, 3u);
-    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (1350, 850));
+        const auto whileHeld = window.requests.size();
+        EXPECT_GE (whileHeld, 1u);
+        EXPECT_LE (whileHeld, 3u);
+        EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (1350, 850));
 
-    // Released: the window manager lets the window take the answer.
-    window.holdsItsSize = false;
-    buttonDown = false;
-    for (int i = 0; i < 10; ++i)
-        deliverAsyncMessages();
+        // Released: the window manager lets the window take the answer, after its late repeats.
+        window.heldRequestsLeft = lateRepeats;
+        buttonDown = false;
+        for (int i = 0; i < 10; ++i)
+            deliverAsyncMessages();
 
-    EXPECT_EQ (window.requests.size(), whileHeld + 1);
-    EXPECT_EQ (window.requests.back(), juce::Point<int> (1275, 850));
-    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (1275, 850));
-    EXPECT_EQ (window.getLocalBounds(), editor.getBounds());
-    EXPECT_FALSE (editor.content.isTransformed());
+        EXPECT_EQ (window.requests.size(), whileHeld + 1 + (size_t) lateRepeats);
+        EXPECT_EQ (window.requests.back(), juce::Point<int> (1275, 850));
+        EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (1275, 850));
+        EXPECT_EQ (window.getLocalBounds(), editor.getBounds());
+        EXPECT_FALSE (editor.content.isTransformed());
+    }
 }
