@@ -380,11 +380,19 @@ void OmbriveProcessorEditor::askHostForLayoutSize()
 
         if (answersToImposedSize >= maximumAnswersToOneSize)
         {
-            // A window manager also holds the size under a resize drag that goes on. Its release repeats the
-            // size, which the editor never sees while it has that size already, so it answers afresh then.
+            // A window manager also holds the size under a resize drag that goes on, and repeats it at the
+            // release: answered afresh then. The editor waits for the release when it has that size already; a
+            // repeat that comes with the button up after answers made under it is the release's own.
             if (isAnyMouseButtonDown())
+            {
                 answerAfterRelease (windowSize);
-            return;
+                return;
+            }
+
+            if (! answeredUnderButton)
+                return;
+
+            answersToImposedSize = 0;
         }
     }
     else
@@ -423,6 +431,7 @@ void OmbriveProcessorEditor::requestSize (juce::Point<int> windowSize, juce::Poi
 {
     ++answersToImposedSize;
     answerTaken = false;
+    answeredUnderButton = isAnyMouseButtonDown();
     sizeAsked = layoutSize;
 
     // Not from inside the host's resize: the wrapper ignores the editor's own size changes while it sets the

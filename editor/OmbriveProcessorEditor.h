@@ -188,7 +188,7 @@ private:
     static constexpr int maximumAnswersToOneSize = 3;
     juce::Point<int> imposedSizeAnswered, sizeAsked;
     int answersToImposedSize = 0;
-    bool answerTaken = false;
+    bool answerTaken = false, answeredUnderButton = false;
 
     void setupKnob (juce::Slider& knob, const juce::String& suffix);
     void setupKnobLabel (juce::Label& label, const juce::String& text, juce::Slider& knob);

@@ -48,7 +48,12 @@ struct HostWindow : juce::Component,
             }
 
             // A moment later, as a toolkit's next allocation.
-            startTimer (1);
+            if (repeatsLeft != 0)
+            {
+                if (repeatsLeft > 0)
+                    --repeatsLeft;
+                startTimer (1);
+            }
             return;
         }
 
@@ -81,8 +86,9 @@ struct HostWindow : juce::Component,
     juce::Component& editor;
     std::vector<juce::Point<int>> requests;
     bool resizingChild = false, resizingParent = false, refuses = false, holdsItsSize = false;
-    // How many more requests the held size outlasts; negative: all of them.
-    int heldRequestsLeft = -1;
+    // How many more requests the held size outlasts, and how many more times the window gives it back by
+    // itself after taking an answer; negative: all of them.
+    int heldRequestsLeft = -1, repeatsLeft = -1;
     juce::Point<int> heldSize;
 };
 
@@ -316,4 +322,33 @@ TEST (EditorPlacement, ADragTheWindowManagerHoldsEndsAtTheLayoutSizeOnceReleased
         EXPECT_EQ (window.getLocalBounds(), editor.getBounds());
         EXPECT_FALSE (editor.content.isTransformed());
     }
+}
+
+TEST (EditorPlacement, ADragWhoseAnswersRanOutUnderTheButtonIsAnsweredAtTheRelease)
+{
+    // Ardour under a resize drag that pauses: the window gives the dragged size back after the first answers,
+    // then keeps the last answer's size with the view until the release, where the window manager repeats the
+    // dragged size with the button up.
+    OmbriveProcessor processor;
+    OmbriveProcessorEditor editor (processor, processor.apvts);
+    HostWindow window (editor);
+    bool buttonDown = true;
+    editor.isAnyMouseButtonDown = [&buttonDown] { return buttonDown; };
+
+    window.repeatsLeft = 2;
+    window.holdSize ({ 1350, 850 });
+    for (int i = 0; i < 20; ++i)
+        deliverAsyncMessages();
+    ASSERT_EQ (window.requests.size(), 3u);
+
+    buttonDown = false;
+    window.heldRequestsLeft = 0;
+    window.setSize (1350, 850);
+    for (int i = 0; i < 10; ++i)
+        deliverAsyncMessages();
+
+    EXPECT_EQ (window.requests.size(), 4u);
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (1275, 850));
+    EXPECT_EQ (window.getLocalBounds(), editor.getBounds());
+    EXPECT_FALSE (editor.content.isTransformed());
 }
