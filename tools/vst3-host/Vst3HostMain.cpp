@@ -3,6 +3,7 @@
 //   window 0x<id> <width>x<height>        the host's window, once the view is attached
 //   imposed <ms> <width>x<height>         the size the host imposed (--size)
 //   request <ms> <width>x<height>         each size the view asks for (resizeView)
+//   released <ms>                         the end of the held drag (--drag)
 //   gui-cpu <cpu ms> in <ms>              the CPU time of the host's user-interface thread over the interval
 //   closed
 #include "PlugFrame.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 
 using namespace Steinberg;
@@ -23,12 +25,17 @@ using namespace Steinberg;
 namespace
 {
 const char* const usage =
-    "usage: Vst3Host editor [--bundle PATH] [--size WxH [--hold]] [--at X,Y] [--seconds S] [--measure-from S]\n"
+    "usage: Vst3Host editor [--bundle PATH] [--size WxH [--hold | --drag]] [--at X,Y] [--seconds S]\n"
+    "                       [--measure-from S]\n"
     "  Opens the editor at its own size in a window of that size, then imposes --size on it (the window\n"
     "  takes it and the host calls onSize). A request from the view is followed: the window takes the size\n"
     "  asked for and the host calls onSize with it. With --hold the window keeps the imposed size whatever\n"
     "  the view asks, as a maximised or tiled window does in Ardour: the host calls onSize with the size asked\n"
     "  for at once, then, on its loop's next turn, with the size its window kept.\n"
+    "  With --drag the window manager holds the imposed size while a mouse button is down, as under a resize\n"
+    "  drag that pauses in Ardour: the host calls onSize with the size asked for at once, then with the held\n"
+    "  size again after the first two answers only; once no button is down, it calls onSize with the held size\n"
+    "  (the window manager's repeat at the release) and the window takes every later answer.\n"
     "  Runs for --seconds (5) while audio plays; the GUI thread's CPU time is measured from --measure-from (2)\n"
     "  to the end. --at places the window on the screen.\n";
 
@@ -36,7 +43,7 @@ struct Options
 {
     std::string bundle = OMBRIVE_DEFAULT_BUNDLE;
     int width = 0, height = 0, x = 0, y = 0;
-    bool hold = false, placed = false;
+    bool hold = false, drag = false, placed = false;
     double seconds = 5.0, measureFrom = 2.0;
 };
 
@@ -52,6 +59,8 @@ bool parse (int argc, char** argv, Options& options)
 
         if (option == "--hold")
             options.hold = true;
+        else if (option == "--drag")
+            options.drag = true;
         else if (option == "--bundle" && hasValue)
             options.bundle = argv[++i];
         else if (option == "--size" && hasValue)
@@ -75,7 +84,7 @@ bool parse (int argc, char** argv, Options& options)
     }
 
     return options.seconds > 0.0 && options.measureFrom >= 0.0 && options.measureFrom < options.seconds
-        && (! options.hold || options.width > 0);
+        && (! (options.hold || options.drag) || options.width > 0) && ! (options.hold && options.drag);
 }
 
 double threadCpuMs()
@@ -88,6 +97,44 @@ double threadCpuMs()
 ViewRect rectOf (int width, int height)
 {
     return { 0, 0, width, height };
+}
+
+/** A run-loop timer that calls a function. */
+class CallbackTimer : public Linux::ITimerHandler
+{
+public:
+    explicit CallbackTimer (std::function<void()> f) : call (std::move (f)) {}
+
+    void PLUGIN_API onTimer() override { call(); }
+
+    // Owned by the host and outliving its registration, so not counted.
+    tresult PLUGIN_API queryInterface (const TUID interfaceId, void** object) override
+    {
+        if (FUnknownPrivate::iidEqual (interfaceId, Linux::ITimerHandler::iid)
+            || FUnknownPrivate::iidEqual (interfaceId, FUnknown::iid))
+        {
+            *object = static_cast<Linux::ITimerHandler*> (this);
+            return kResultOk;
+        }
+
+        *object = nullptr;
+        return kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    std::function<void()> call;
+};
+
+bool anyButtonDown (Display* display)
+{
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    XQueryPointer (display, DefaultRootWindow (display), &root, &child, &rootX, &rootY, &x, &y, &mask);
+    return (mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask)) != 0;
 }
 } // namespace
 
@@ -144,7 +191,8 @@ int main (int argc, char** argv)
 
     RunLoop runLoop;
     PlugFrame frame (runLoop);
-    bool holding = false;
+    bool holding = false, dragging = false;
+    int dragRepeatsLeft = 2;
     ViewRect held;
 
     frame.onResizeRequest = [&] (IPlugView& requester, const ViewRect& asked)
@@ -153,10 +201,12 @@ int main (int argc, char** argv)
         auto size = asked;
         requester.onSize (&size);
 
-        if (holding)
+        if (holding || dragging)
         {
-            // The window kept its size, so its next allocation hands it to the view again.
-            runLoop.post ([&requester, &held] { requester.onSize (&held); });
+            // The window kept its size, so its next allocation hands it to the view again; under a paused drag
+            // only after the first answers, then not until the release.
+            if (holding || dragRepeatsLeft-- > 0)
+                runLoop.post ([&requester, &held] { requester.onSize (&held); });
             return;
         }
 
@@ -175,6 +225,7 @@ int main (int argc, char** argv)
     {
         held = rectOf (options.width, options.height);
         holding = options.hold;
+        dragging = options.drag;
         XResizeWindow (display, window, (unsigned) options.width, (unsigned) options.height);
         XSync (display, False);
         view->onSize (&held);
@@ -183,6 +234,18 @@ int main (int argc, char** argv)
 
     std::printf ("window 0x%lx %dx%d\n", (unsigned long) window, options.width > 0 ? options.width : opened.getWidth(),
                  options.height > 0 ? options.height : opened.getHeight());
+
+    CallbackTimer releaseWatch ([&]
+                                {
+                                    if (! dragging || anyButtonDown (display))
+                                        return;
+
+                                    dragging = false;
+                                    std::printf ("released %lld\n", msSinceStart());
+                                    view->onSize (&held);
+                                });
+    if (options.drag)
+        runLoop.registerTimer (&releaseWatch, 10);
 
     plugin->startProcessing (48000.0, 512);
 
@@ -195,6 +258,7 @@ int main (int argc, char** argv)
     std::printf ("gui-cpu %.1f in %lld\n", threadCpuMs() - cpuBefore, msSinceStart() - measured);
 
     plugin->stopProcessing();
+    runLoop.unregisterTimer (&releaseWatch);
     view->removed();
     view->setFrame (nullptr);
     view = nullptr;
