@@ -1,5 +1,7 @@
 #include "AllocationGuard.h"
 
+#include "AllocationDelay.h"
+
 #include <cstdlib>
 #include <new>
 
@@ -12,6 +14,7 @@ thread_local std::size_t guardedAllocations = 0;
 {
     if (guardActive)
         ++guardedAllocations;
+    AllocationDelay::onAllocation();
 
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
@@ -23,6 +26,7 @@ thread_local std::size_t guardedAllocations = 0;
 {
     if (guardActive)
         ++guardedAllocations;
+    AllocationDelay::onAllocation();
 
     const auto align = static_cast<std::size_t> (alignment);
     const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;

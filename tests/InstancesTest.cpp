@@ -1,3 +1,4 @@
+#include "AllocationDelay.h"
 #include "OmbriveProcessor.h"
 #include "ProcessorDriver.h"
 
@@ -125,5 +126,40 @@ TEST (ThreadingInstances, NewInstanceAfterTheLastOneWentStillProcesses)
             EXPECT_GT (buffer.getMagnitude (0, 256), 0.0f);
         });
         creator.join();
+    }
+}
+
+TEST (ThreadingInstances, BuiltOffTheMessageThreadWhileItsTimersRun)
+{
+    // Hosts build instances on a thread of their own while the plug-in's message thread runs its timers. Built
+    // slowly, as a preempted thread on a busy machine builds them, every instance must still come out whole:
+    // its state is that of one built on the message thread, where no timer can run in the middle.
+    OmbriveProcessor reference; // also keeps the noise loops shared, so the slowed builds do not decode them
+    juce::MemoryBlock expected;
+    reference.getStateInformation (expected);
+
+    // A few hundred allocations at 2 ms each: each build spans several rounds of the framework's timers.
+    constexpr int numInstances = 3;
+    std::vector<std::unique_ptr<OmbriveProcessor>> built;
+    std::atomic<bool> done { false };
+
+    std::thread host ([&]
+    {
+        const AllocationDelay slowly (std::chrono::milliseconds (2));
+        for (int i = 0; i < numInstances; ++i)
+            built.push_back (std::make_unique<OmbriveProcessor>());
+        done = true;
+    });
+
+    while (! done.load())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    host.join();
+
+    for (auto& processor : built)
+    {
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        EXPECT_EQ (state.getSize(), expected.getSize());
+        EXPECT_TRUE (state == expected);
     }
 }
