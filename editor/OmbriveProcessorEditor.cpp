@@ -207,9 +207,17 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
     // The "Sync" attachment sends a click for every change of the parameter, so the knob's mode follows it
     // from the host and from presets too.
     syncButton.onClick = [this] { updateDelayKnobForSync(); };
-    bandEditor1.gainSlider.onValueChange = [this] { onBand1Changed(); };
-    bandEditor2.gainSlider.onValueChange = [this] { onBand2Changed(); };
-    bandEditor3.gainSlider.onValueChange = [this] { onBand3Changed(); };
+    // The shared band controls follow each of the band's four values: the host, a preset or the pad may change
+    // any one of them alone. The hidden on button's attachment clicks it for every change of its parameter.
+    for (int band = 0; band < 3; ++band)
+    {
+        auto& e = bandEditorFor (band);
+        const auto follow = [this, band] { onBandChanged (band); };
+        e.freqSlider.onValueChange = follow;
+        e.gainSlider.onValueChange = follow;
+        e.qSlider.onValueChange = follow;
+        e.onButton.onClick = follow;
+    }
     gainKnob.onValueChange = [this] { onGainKnobChanged(); };
     freqKnob.onValueChange = [this] { onFreqKnobChanged(); };
     qKnob.onValueChange = [this] { onQKnobChanged(); };
@@ -946,22 +954,10 @@ void OmbriveProcessorEditor::onQKnobChanged()
         bandEditorFor (xyPad.selectedBand).qSlider.setValue (qKnob.getValue(), juce::sendNotificationAsync);
 }
 
-void OmbriveProcessorEditor::onBand1Changed()
+void OmbriveProcessorEditor::onBandChanged (int bandIndex)
 {
-    if (xyPad.selectedBand == 0)
-        updateBandKnobs (0);
-}
-
-void OmbriveProcessorEditor::onBand2Changed()
-{
-    if (xyPad.selectedBand == 1)
-        updateBandKnobs (1);
-}
-
-void OmbriveProcessorEditor::onBand3Changed()
-{
-    if (xyPad.selectedBand == 2)
-        updateBandKnobs (2);
+    if (xyPad.selectedBand == bandIndex)
+        updateBandKnobs (bandIndex);
 }
 
 void OmbriveProcessorEditor::updateBandKnobs (int bandIndex)

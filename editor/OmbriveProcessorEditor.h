@@ -204,9 +204,8 @@ private:
     void onGainKnobChanged();
     void onFreqKnobChanged();
     void onQKnobChanged();
-    void onBand1Changed();
-    void onBand2Changed();
-    void onBand3Changed();
+    /** Any of a band's values changed: the shared controls copy it if it is the selected band. */
+    void onBandChanged (int bandIndex);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OmbriveProcessorEditor)
 };
