@@ -209,15 +209,16 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
     syncButton.onClick = [this] { updateDelayKnobForSync(); };
     // The shared band controls follow each of the band's four values: the host, a preset or the pad may change
     // any one of them alone. The hidden on button's attachment clicks it for every change of its parameter.
-    for (int band = 0; band < 3; ++band)
+    const auto followBand = [] (BandEditor& e, std::function<void()> follow)
     {
-        auto& e = bandEditorFor (band);
-        const auto follow = [this, band] { onBandChanged (band); };
         e.freqSlider.onValueChange = follow;
         e.gainSlider.onValueChange = follow;
         e.qSlider.onValueChange = follow;
         e.onButton.onClick = follow;
-    }
+    };
+    followBand (bandEditor1, [this] { onBand1Changed(); });
+    followBand (bandEditor2, [this] { onBand2Changed(); });
+    followBand (bandEditor3, [this] { onBand3Changed(); });
     gainKnob.onValueChange = [this] { onGainKnobChanged(); };
     freqKnob.onValueChange = [this] { onFreqKnobChanged(); };
     qKnob.onValueChange = [this] { onQKnobChanged(); };
@@ -954,10 +955,22 @@ void OmbriveProcessorEditor::onQKnobChanged()
         bandEditorFor (xyPad.selectedBand).qSlider.setValue (qKnob.getValue(), juce::sendNotificationAsync);
 }
 
-void OmbriveProcessorEditor::onBandChanged (int bandIndex)
+void OmbriveProcessorEditor::onBand1Changed()
 {
-    if (xyPad.selectedBand == bandIndex)
-        updateBandKnobs (bandIndex);
+    if (xyPad.selectedBand == 0)
+        updateBandKnobs (0);
+}
+
+void OmbriveProcessorEditor::onBand2Changed()
+{
+    if (xyPad.selectedBand == 1)
+        updateBandKnobs (1);
+}
+
+void OmbriveProcessorEditor::onBand3Changed()
+{
+    if (xyPad.selectedBand == 2)
+        updateBandKnobs (2);
 }
 
 void OmbriveProcessorEditor::updateBandKnobs (int bandIndex)

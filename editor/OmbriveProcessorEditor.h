@@ -204,8 +204,10 @@ private:
     void onGainKnobChanged();
     void onFreqKnobChanged();
     void onQKnobChanged();
-    /** Any of a band's values changed: the shared controls copy it if it is the selected band. */
-    void onBandChanged (int bandIndex);
+    /** Any of the band's four values changed: the shared controls copy the band if it is the selected one. */
+    void onBand1Changed();
+    void onBand2Changed();
+    void onBand3Changed();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OmbriveProcessorEditor)
 };
