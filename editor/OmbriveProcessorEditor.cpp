@@ -207,9 +207,18 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
     // The "Sync" attachment sends a click for every change of the parameter, so the knob's mode follows it
     // from the host and from presets too.
     syncButton.onClick = [this] { updateDelayKnobForSync(); };
-    bandEditor1.gainSlider.onValueChange = [this] { onBand1Changed(); };
-    bandEditor2.gainSlider.onValueChange = [this] { onBand2Changed(); };
-    bandEditor3.gainSlider.onValueChange = [this] { onBand3Changed(); };
+    // The shared band controls follow each of the band's four values: the host, a preset or the pad may change
+    // any one of them alone. The hidden on button's attachment clicks it for every change of its parameter.
+    const auto followBand = [] (BandEditor& e, std::function<void()> follow)
+    {
+        e.freqSlider.onValueChange = follow;
+        e.gainSlider.onValueChange = follow;
+        e.qSlider.onValueChange = follow;
+        e.onButton.onClick = follow;
+    };
+    followBand (bandEditor1, [this] { onBand1Changed(); });
+    followBand (bandEditor2, [this] { onBand2Changed(); });
+    followBand (bandEditor3, [this] { onBand3Changed(); });
     gainKnob.onValueChange = [this] { onGainKnobChanged(); };
     freqKnob.onValueChange = [this] { onFreqKnobChanged(); };
     qKnob.onValueChange = [this] { onQKnobChanged(); };

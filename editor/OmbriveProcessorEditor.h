@@ -204,6 +204,7 @@ private:
     void onGainKnobChanged();
     void onFreqKnobChanged();
     void onQKnobChanged();
+    /** Any of the band's four values changed: the shared controls copy the band if it is the selected one. */
     void onBand1Changed();
     void onBand2Changed();
     void onBand3Changed();

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
+
 using testing_helpers::GestureCounter;
 using testing_helpers::raw;
 using testing_helpers::setParameter;
@@ -103,25 +106,92 @@ TEST_F (ControlCallbacksTest, SharedKnobsWriteTheSelectedBandOnlyUnderThePointer
         EXPECT_FLOAT_EQ (raw (processor, id), 0.0f) << id;
 }
 
-TEST_F (ControlCallbacksTest, SharedControlsFollowTheSelectedBandsGain)
+namespace
 {
+/** What the host hears: value changes and gestures per parameter index. */
+struct HostSpy : GestureCounter
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { changes[index]++; }
+
+    std::map<int, int> changes;
+};
+
+/** The shared FREQ, GAIN, Q and band-on controls, read as the values they show. */
+std::array<double, 4> sharedControls (OmbriveProcessorEditor& e)
+{
+    return { e.freqKnob.getValue(), e.gainKnob.getValue(), e.qKnob.getValue(),
+             e.bandOnButton.getToggleState() ? 1.0 : 0.0 };
+}
+
+/** Expects the shared controls to show band's values, on the knobs' own grids. */
+void expectSharedControlsShow (OmbriveProcessorEditor& e, OmbriveProcessor& p, int band, const juce::String& context)
+{
+    const auto id = [band] (const char* suffix) { return makeBandParameterID (band, suffix); };
+    EXPECT_NEAR (e.freqKnob.getValue(), raw (p, id ("Freq")), 1.0) << context;
+    EXPECT_NEAR (e.gainKnob.getValue(), raw (p, id ("Gain")), 0.05) << context;
+    EXPECT_NEAR (e.qKnob.getValue(), raw (p, id ("Q")), 0.006) << context;
+    EXPECT_EQ (e.bandOnButton.getToggleState(), raw (p, id ("On")) >= 0.5f) << context;
+}
+} // namespace
+
+TEST_F (ControlCallbacksTest, SharedControlsFollowEveryValueOfTheSelectedBandAndWriteNothing)
+{
+    struct Case
+    {
+        const char* suffix;
+        float value;
+    };
+
     auto& e = *editor;
-    const auto freqBefore = e.freqKnob.getValue();
-
-    // A frequency change alone is not followed.
-    setParameter (processor, "Peak1Freq", 1000.0f);
-    EXPECT_EQ (e.freqKnob.getValue(), freqBefore);
-
-    setParameter (processor, "Peak1Gain", 5.0f);
-    EXPECT_NEAR (e.gainKnob.getValue(), 5.0, 1.0e-6);
-    EXPECT_NEAR (e.freqKnob.getValue(), 1000.0, 1.0);
-    EXPECT_NEAR (e.qKnob.getValue(), raw (processor, "Peak1Q"), 0.01);
-    EXPECT_TRUE (e.bandOnButton.getToggleState());
-
-    // Another band's gain leaves them alone.
     e.xyPad.selectedBand = 1;
-    setParameter (processor, "Peak1Gain", 7.0f);
-    EXPECT_NEAR (e.gainKnob.getValue(), 5.0, 1.0e-6);
+    e.updateBandKnobs (1);
+
+    for (const auto c : { Case { "Freq", 3000.0f }, Case { "Gain", -7.5f }, Case { "Q", 7.1f }, Case { "On", 0.0f } })
+    {
+        for (int band = 1; band <= 3; ++band)
+        {
+            const auto id = makeBandParameterID (band, c.suffix);
+            const auto before = sharedControls (e);
+
+            HostSpy host;
+            processor.addListener (&host);
+            setParameter (processor, id, c.value);
+            deliverAsyncMessages();
+            processor.removeListener (&host);
+
+            if (band == 2)
+                expectSharedControlsShow (e, processor, 2, id);
+            else
+                EXPECT_EQ (sharedControls (e), before) << id;
+
+            // The copies tell the host nothing: only the host's own change is heard.
+            const int index = processor.apvts.getParameter (id)->getParameterIndex();
+            EXPECT_EQ (host.changes, (std::map<int, int> { { index, 1 } })) << id;
+            EXPECT_TRUE (host.begins.empty() && host.ends.empty()) << id;
+        }
+    }
+}
+
+TEST_F (ControlCallbacksTest, PresetThatKeepsTheSelectedBandsGainStillShowsItsOtherValues)
+{
+    ASSERT_FLOAT_EQ (raw (processor, "Peak1Gain"), 0.0f); // as in the file: the gain does not move
+
+    const auto file = juce::File::createTempFile (".obv");
+    {
+        OmbriveProcessor source;
+        setParameter (source, "Peak1Freq", 3000.0f);
+        setParameter (source, "Peak1Q", 7.1f);
+        setParameter (source, "Peak1On", 0.0f);
+        juce::FileOutputStream out (file);
+        source.apvts.copyState().writeToStream (out);
+    }
+
+    editor->loadPresetFromMenu (1, { file });
+    deliverAsyncMessages();
+    file.deleteFile();
+
+    ASSERT_NEAR (raw (processor, "Peak1Q"), 7.1f, 1.0e-4f);
+    expectSharedControlsShow (*editor, processor, 1, "after the preset");
 }
 
 TEST_F (ControlCallbacksTest, PadSelectionReachesTheSharedControlsAtFullGain)
