@@ -396,6 +396,15 @@ bool OmbriveProcessor::applyParameterState (const juce::ValueTree& tree)
     }
 
     apvts.replaceState (merged);
+
+    // The framework reads a number out of a string but rewrites the tree only when that number differs from
+    // the parameter's, so a long numeric string would be saved back verbatim: keep the number taken instead,
+    // as the framework's own flush writes it. Numbers stay as given, so their saves are unchanged.
+    for (auto child : apvts.state)
+        if (child.getProperty ("value").isString())
+            if (const auto* taken = apvts.getRawParameterValue (child.getProperty ("id").toString()))
+                child.setProperty ("value", taken->load(), nullptr);
+
     return true;
 }
 
