@@ -4,6 +4,7 @@
 #include "StateReader.h"
 #include "OmbriveProcessorEditor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <thread>
@@ -396,6 +397,23 @@ bool OmbriveProcessor::applyParameterState (const juce::ValueTree& tree)
     }
 
     apvts.replaceState (merged);
+
+    // The framework reads a number out of a string but rewrites the tree only when that number differs from
+    // the parameter's, so a long numeric string would be saved back verbatim: keep the number taken instead,
+    // as the framework's own flush writes it. Numbers stay as given, so their saves are unchanged. The tree is
+    // replaced once more rather than edited in place, so the framework's timer never sees it half-written.
+    const auto isString = [] (const juce::ValueTree& child) { return child.getProperty ("value").isString(); };
+    if (std::none_of (merged.begin(), merged.end(), isString))
+        return true;
+
+    auto numbers = apvts.copyState();
+    for (auto child : numbers)
+        if (isString (child))
+            if (const auto* taken = apvts.getRawParameterValue (child.getProperty ("id").toString()))
+                child.setProperty ("value", taken->load(), nullptr);
+
+    apvts.replaceState (numbers);
+
     return true;
 }
 

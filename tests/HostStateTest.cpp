@@ -188,6 +188,44 @@ TEST (HostState, PartialAndOutOfRangeStates)
     EXPECT_FLOAT_EQ (raw (p, "Mix"), 30.0f);
 }
 
+// The framework kept a numeric string as it came and wrote it back on every save: three of "50.0" and
+// 600,000 more characters grew the state to 1.8 MB, which a fresh instance refused whole.
+TEST (HostState, NumericStringValuesAreSavedAsTheNumbersTaken)
+{
+    const auto zeros = juce::String::repeatedString ("0", 600000);
+    struct Case { const char* id; juce::String value; float taken; };
+    const Case cases[] = {
+        { "Feedback", "50.0" + zeros, 50.0f },
+        { "Mix", "30.4" + zeros, 30.0f }, // snapped to the step, back to the value it held
+        { "Delay", "9000" + juce::String::repeatedString (" x", 300000), 3500.0f }, // clamped
+        { "On", "0." + zeros, 0.0f },
+    };
+
+    OmbriveProcessor p;
+    for (const auto& c : cases)
+    {
+        const auto bytes = treeBytes (parametersWith (c.id, c.value));
+        p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+        EXPECT_FLOAT_EQ (raw (p, c.id), c.taken) << c.id;
+    }
+
+    const auto saved = stateOf (p);
+    EXPECT_LT (saved.getSize(), 4096u);
+    const auto tree = StateReader::read (saved.getData(), saved.getSize());
+    ASSERT_EQ (tree.getNumChildren(), 30);
+    for (const auto& child : tree)
+    {
+        const auto id = child.getProperty ("id").toString();
+        const auto& value = child.getProperty ("value");
+        EXPECT_TRUE (value.isDouble()) << id;
+        EXPECT_EQ ((double) value, (double) raw (p, id)) << id;
+    }
+
+    OmbriveProcessor fresh;
+    fresh.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (stateOf (fresh), saved);
+}
+
 TEST (HostState, SavedStateIsAParametersTreeWithAllThirty)
 {
     OmbriveProcessor p;

@@ -131,6 +131,25 @@ TEST (PresetLoadingTest, ABandGainRecomputesItsDisplayCoefficientsDuringTheCall)
         EXPECT_NEAR (drawn.getRawCoefficients()[i], expected.getRawCoefficients()[i], 1.0e-6f);
 }
 
+// A numeric string, however long, is kept as the number it gave, so the saves after the load stay small.
+TEST (PresetLoadingTest, ANumericStringValueIsSavedAsItsNumber)
+{
+    PresetFolder presets;
+    const auto value = "50.0" + juce::String::repeatedString ("0", 600000);
+    OmbriveProcessor p;
+
+    EXPECT_EQ (load (p, presets.write ("01Long.obv", presetTree ({ { "Feedback", value } }))), "");
+    EXPECT_FLOAT_EQ (raw (p, "Feedback"), 50.0f);
+
+    juce::MemoryBlock saved, resaved;
+    p.getStateInformation (saved);
+    EXPECT_LT (saved.getSize(), 4096u);
+    OmbriveProcessor restored;
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    restored.getStateInformation (resaved);
+    EXPECT_EQ (resaved, saved);
+}
+
 // Nothing a file can hold damages the state: each case prints the error line once and changes nothing.
 TEST (PresetLoadingTest, BrokenFilesLeaveTheStateUnchanged)
 {
