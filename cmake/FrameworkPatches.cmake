@@ -2,7 +2,9 @@
 # patches in cmake/framework-patches/; the installed framework stays untouched. A patch that no longer applies
 # (a new framework release) stops the configure.
 #
-# - juce_VST3_Wrapper.cpp.patch: the VST3 wrapper trusts the size that a host state gives its private section.
+# - juce_VST3_Wrapper.cpp.patch: the VST3 wrapper trusts the size that a host state gives its private section,
+#   applies that section (the bypass) before the plug-in has taken its own bytes, answers success for every state
+#   and writes each piece of a stream read in pieces over the last.
 # - juce_AudioProcessorValueTreeState.cpp.patch: the parameter tree's flush timer starts before the tree exists,
 #   so a host that builds the processor on a thread of its own can have it flush a half-built state.
 

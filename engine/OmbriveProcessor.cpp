@@ -24,7 +24,7 @@ OmbriveProcessor::OmbriveProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "Parameters", createParameters())
+      apvts (*this, nullptr, ParameterState::type, createParameters())
 {
     for (auto& band : bands)
     {
@@ -353,33 +353,13 @@ void OmbriveProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OmbriveProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
-
-    applyParameterState (StateReader::read (data, (size_t) sizeInBytes));
+    applyParameterState (ParameterState::read (data, (size_t) juce::jmax (0, sizeInBytes)));
 }
 
 bool OmbriveProcessor::applyParameterState (const juce::ValueTree& tree)
 {
-    if (! tree.isValid() || ! tree.hasType (apvts.state.getType()))
+    if (! ParameterState::accepts (tree))
         return false;
-
-    // Read as a number: an int conversion of a huge or non-finite double is undefined.
-    const auto version = (double) tree.getProperty ("version", stateVersion);
-    if (! std::isfinite (version) || version > stateVersion)
-        return false;
-
-    // A value that is not a finite number would reach the parameters unclamped.
-    for (const auto& child : tree)
-    {
-        if (! child.hasProperty ("value"))
-            continue;
-
-        const auto& value = child.getProperty ("value");
-        if (! (value.isDouble() || value.isInt() || value.isInt64() || value.isBool() || value.isString())
-            || ! std::isfinite ((double) value))
-            return false;
-    }
 
     // The framework would reset every parameter the tree does not name; keep those instead.
     auto merged = apvts.copyState();

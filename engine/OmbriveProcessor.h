@@ -9,6 +9,7 @@
 #include "Grain.h"
 #include "NoiseMixer.h"
 #include "ParameterLayout.h"
+#include "ParameterState.h"
 #include "SectionFader.h"
 #include "WowModulator.h"
 #include "Widener.h"
@@ -72,7 +73,7 @@ public:
     bool applyParameterState (const juce::ValueTree& tree);
 
     /** Version written into the saved host state; newer states are refused. */
-    static constexpr int stateVersion = 1;
+    static constexpr int stateVersion = ParameterState::version;
 
     std::atomic<float> hostBpm { 120.0f };
     int mainInputChannels = 0;

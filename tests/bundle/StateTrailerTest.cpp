@@ -13,21 +13,29 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <chrono>
 #include <cstring>
+#include <limits>
 
 namespace
 {
 constexpr const char* identifier = "JUCEPrivateData";
 const size_t identifierSize = std::strlen (identifier);
 
+/** The largest state the README says the plug-in restores: its own 1 MiB, the 8 zeros, a 4 KiB section tree,
+    the tree's size and the identifier. */
+constexpr juce::int64 largestState = (1 << 20) + 8 + 4096 + 8 + 15;
+
 /** A state stream that tells its size, as Ardour's does: the wrapper then reads it in one piece. Some hosts'
-    streams tell no size, or a wrong one. */
+    streams tell no size, or a wrong one, and IBStream lets any read return fewer bytes than asked. */
 class HostStream : public Steinberg::IBStream, public Steinberg::ISizeableStream
 {
 public:
     enum class Size { told, untold, toldTooLarge };
 
     HostStream() = default;
-    explicit HostStream (const juce::MemoryBlock& bytes, Size s = Size::told) : data (bytes), size (s) {}
+    explicit HostStream (const juce::MemoryBlock& bytes, Size s = Size::told, Steinberg::int32 piece = 0)
+        : data (bytes), size (s), maxPerRead (piece)
+    {
+    }
 
     const juce::MemoryBlock& getData() const { return data; }
     juce::int64 getFurthestRead() const { return furthestRead; }
@@ -48,7 +56,8 @@ public:
 
     Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numRead) override
     {
-        const auto n = (size_t) juce::jlimit<juce::int64> (0, (juce::int64) data.getSize() - position, numBytes);
+        const auto asked = maxPerRead > 0 ? std::min (numBytes, maxPerRead) : numBytes;
+        const auto n = (size_t) juce::jlimit<juce::int64> (0, (juce::int64) data.getSize() - position, asked);
         data.copyTo (buffer, (int) position, n);
         position += (juce::int64) n;
         furthestRead = std::max (furthestRead, position);
@@ -101,6 +110,8 @@ public:
 private:
     juce::MemoryBlock data;
     Size size = Size::told;
+    /** The most bytes one read returns; 0 for all that are asked. */
+    Steinberg::int32 maxPerRead = 0;
     juce::int64 position = 0, furthestRead = 0;
 };
 
@@ -136,14 +147,12 @@ juce::MemoryBlock componentState (juce::AudioPluginInstance& plugin)
     return stream.getData();
 }
 
-/** Hands the bytes to the component and returns the milliseconds it took. */
-double setComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& bytes,
-                          HostStream::Size size = HostStream::Size::told)
+/** Hands the bytes to the component as a host would, piece bytes at most per read when piece is not 0. */
+Steinberg::tresult setComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& bytes,
+                                      HostStream::Size size = HostStream::Size::told, Steinberg::int32 piece = 0)
 {
-    HostStream stream (bytes, size);
-    const auto start = std::chrono::steady_clock::now();
-    componentOf (plugin).setState (&stream);
-    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+    HostStream stream (bytes, size, piece);
+    return componentOf (plugin).setState (&stream);
 }
 
 /** Every parameter away from its default and the host's bypass on. */
@@ -177,6 +186,34 @@ juce::uint64 sizeIn (const juce::MemoryBlock& state)
     std::memcpy (&size, static_cast<const char*> (state.getData()) + state.getSize() - identifierSize - sizeof (size),
                  sizeof (size));
     return juce::ByteOrder::swapIfBigEndian (size);
+}
+
+/** The wrapper's section at the end of a state: the zeros, the tree, its size and the identifier. */
+size_t sectionSizeIn (const juce::MemoryBlock& state)
+{
+    return 2 * sizeof (juce::uint64) + (size_t) sizeIn (state) + identifierSize;
+}
+
+/** The plug-in's own bytes of a state the component wrote. */
+juce::MemoryBlock pluginBytesOf (const juce::MemoryBlock& state)
+{
+    return { state.getData(), state.getSize() - sectionSizeIn (state) };
+}
+
+/** Other plug-in bytes in front of the section of state. */
+juce::MemoryBlock withPluginBytes (const juce::MemoryBlock& pluginBytes, const juce::MemoryBlock& state)
+{
+    auto joined = pluginBytes;
+    joined.append (static_cast<const char*> (state.getData()) + state.getSize() - sectionSizeIn (state),
+                   sectionSizeIn (state));
+    return joined;
+}
+
+juce::MemoryBlock bytesOf (const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return out.getMemoryBlock();
 }
 
 /** The plug-in's bytes of the state followed by a well-formed private tree of numNames names, its size true. */
@@ -234,14 +271,16 @@ TEST (Bundle, DamagedStateTrailersAreRefusedWhole)
 
     for (const auto& c : cases)
     {
-        const auto ms = setComponentState (*plugin, c.bytes);
-        EXPECT_LT (ms, 10.0) << c.name;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ (setComponentState (*plugin, c.bytes), Steinberg::kResultFalse) << c.name;
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT (took.count(), 10.0) << c.name;
         // Every parameter and the bypass as they were.
         EXPECT_TRUE (componentState (*plugin) == before) << c.name;
     }
 
     // The state itself still restores whole.
-    setComponentState (*plugin, saved);
+    EXPECT_EQ (setComponentState (*plugin, saved), Steinberg::kResultTrue);
     EXPECT_TRUE (componentState (*plugin) == saved);
 }
 
@@ -255,8 +294,82 @@ TEST (Bundle, StateSavedByThePreviousBuildRestoresByteIdentically)
     auto plugin = loadBundle();
     ASSERT_NE (plugin, nullptr);
     ASSERT_FALSE (componentState (*plugin) == saved);
-    setComponentState (*plugin, saved);
+    EXPECT_EQ (setComponentState (*plugin, saved), Steinberg::kResultTrue);
     EXPECT_TRUE (componentState (*plugin) == saved);
+}
+
+// Plug-in bytes that the plug-in refuses, before an intact section with the bypass on: the wrapper took the
+// section anyway, so the host heard the dry signal with every other parameter as it was.
+TEST (Bundle, StatesThePluginRefusesChangeNotEvenTheBypass)
+{
+    const auto saved = stateWithEverythingChanged();
+    ASSERT_GT (saved.getSize(), 1000u);
+    const auto own = pluginBytesOf (saved);
+    const auto tree = juce::ValueTree::readFromData (own.getData(), own.getSize());
+    ASSERT_TRUE (tree.hasType ("Parameters"));
+
+    juce::Random random (7);
+    juce::MemoryBlock garbage (2000);
+    for (size_t i = 0; i < garbage.getSize(); ++i)
+        garbage[i] = (char) random.nextInt (256);
+
+    auto oversize = own;
+    oversize.setSize ((1 << 20) + 1, true);
+
+    auto newer = tree.createCopy();
+    newer.setProperty ("version", 2, nullptr);
+    auto notANumber = tree.createCopy();
+    notANumber.getChild (0).setProperty ("value", std::numeric_limits<double>::quiet_NaN(), nullptr);
+
+    struct Case { juce::String name; juce::MemoryBlock pluginBytes; };
+    const Case cases[] = {
+        { "garbage", garbage },
+        { "truncated", { own.getData(), own.getSize() / 2 } },
+        { "none", {} },
+        { "over the 1 MiB limit", oversize },
+        { "another tree type", bytesOf (juce::ValueTree ("Settings")) },
+        { "a newer version", bytesOf (newer) },
+        { "a value that is not a number", bytesOf (notANumber) },
+    };
+
+    auto plugin = loadBundle();
+    ASSERT_NE (plugin, nullptr);
+    const auto before = componentState (*plugin);
+
+    for (const auto& c : cases)
+    {
+        for (const auto size : { HostStream::Size::told, HostStream::Size::untold })
+        {
+            const auto state = withPluginBytes (c.pluginBytes, saved);
+            EXPECT_EQ (setComponentState (*plugin, state, size), Steinberg::kResultFalse) << c.name;
+            EXPECT_TRUE (componentState (*plugin) == before) << c.name << ", stream " << (int) size;
+        }
+    }
+
+    // The same section behind the plug-in's own bytes is taken.
+    EXPECT_EQ (setComponentState (*plugin, withPluginBytes (own, saved)), Steinberg::kResultTrue);
+    EXPECT_TRUE (componentState (*plugin) == saved);
+}
+
+// The wrapper wrote every piece of a told-size stream at the start of its buffer: a host stream that returns
+// fewer bytes than asked left the plug-in parsing uninitialised memory, and the state was silently lost.
+TEST (Bundle, StreamsReadInPiecesRestoreAsOneRead)
+{
+    const auto saved = stateWithEverythingChanged();
+
+    auto plugin = loadBundle();
+    ASSERT_NE (plugin, nullptr);
+    const auto before = componentState (*plugin);
+
+    for (const auto piece : { 1, 1000 })
+    {
+        for (const auto size : { HostStream::Size::told, HostStream::Size::untold, HostStream::Size::toldTooLarge })
+        {
+            ASSERT_EQ (setComponentState (*plugin, before), Steinberg::kResultTrue);
+            EXPECT_EQ (setComponentState (*plugin, saved, size, piece), Steinberg::kResultTrue) << piece;
+            EXPECT_TRUE (componentState (*plugin) == saved) << piece << " bytes a read, stream " << (int) size;
+        }
+    }
 }
 
 // The wrapper reads no more of a stream than the largest state the plug-in restores (its own 1 MiB and a
@@ -272,16 +385,58 @@ TEST (Bundle, StreamsAreReadNoFurtherThanTheLargestState)
 
     for (const auto size : { HostStream::Size::told, HostStream::Size::untold, HostStream::Size::toldTooLarge })
     {
+        // One byte past the limit tells a longer stream.
         HostStream stream (wide, size);
-        componentOf (*plugin).setState (&stream);
-        EXPECT_LE (stream.getFurthestRead(), (1 << 20) + 8192) << (int) size;
+        EXPECT_EQ (componentOf (*plugin).setState (&stream), Steinberg::kResultFalse) << (int) size;
+        EXPECT_LE (stream.getFurthestRead(), largestState + 1) << (int) size;
         EXPECT_TRUE (componentState (*plugin) == before) << (int) size;
     }
 
     for (const auto size : { HostStream::Size::untold, HostStream::Size::toldTooLarge })
     {
         setComponentState (*plugin, before);
-        setComponentState (*plugin, saved, size);
+        EXPECT_EQ (setComponentState (*plugin, saved, size), Steinberg::kResultTrue) << (int) size;
         EXPECT_TRUE (componentState (*plugin) == saved) << (int) size;
+    }
+
+    // A state at the limit, its plug-in bytes and its section tree padded to theirs, still restores, from
+    // every kind of stream and in pieces.
+    auto own = pluginBytesOf (saved);
+    own.setSize (1 << 20, true);
+    const auto target = (size_t) largestState;
+    juce::MemoryBlock largest;
+    // The padding's length field is as long at the guess as at the answer.
+    for (size_t pad = 4000; largest.getSize() != target; pad += target - largest.getSize())
+    {
+        const juce::String padding = juce::String::repeatedString ("x", (int) pad);
+        const auto section = bytesOf (juce::ValueTree (identifier, { { "Bypass", true }, { "pad", padding } }));
+        juce::MemoryOutputStream out;
+        out << own;
+        out.writeInt64 (0);
+        out << section;
+        out.writeInt64 ((juce::int64) section.getSize());
+        out << identifier;
+        largest = out.getMemoryBlock();
+        ASSERT_LE (largest.getSize(), target);
+    }
+
+    for (const auto piece : { 0, 1000 })
+    {
+        for (const auto size : { HostStream::Size::told, HostStream::Size::untold, HostStream::Size::toldTooLarge })
+        {
+            setComponentState (*plugin, before);
+            EXPECT_EQ (setComponentState (*plugin, largest, size, piece), Steinberg::kResultTrue) << (int) size;
+            EXPECT_TRUE (componentState (*plugin) == saved) << piece << " bytes a read, stream " << (int) size;
+        }
+    }
+
+    // One byte more is a longer stream, not the largest state with a byte left unread.
+    auto longer = largest;
+    longer.append ("x", 1);
+    for (const auto size : { HostStream::Size::told, HostStream::Size::untold, HostStream::Size::toldTooLarge })
+    {
+        setComponentState (*plugin, before);
+        EXPECT_EQ (setComponentState (*plugin, longer, size), Steinberg::kResultFalse) << (int) size;
+        EXPECT_TRUE (componentState (*plugin) == before) << (int) size;
     }
 }
