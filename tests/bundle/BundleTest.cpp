@@ -1,3 +1,4 @@
+#include "../AllocationDelay.h"
 #include "../FrameworkAssertionCheck.h"
 #include "PluginHost.h"
 
@@ -269,5 +270,28 @@ TEST (Bundle, TextsThatParseToNaNGiveTheCurrentValue)
         }
         EXPECT_EQ (param->getValueForText ("inf"), row.inf) << row.name;
         EXPECT_EQ (param->getValueForText ("-1e999"), row.minusHuge) << row.name;
+    }
+}
+
+TEST (Bundle, InstancesBuiltSlowlySaveWholeStates)
+{
+    // The bundle runs its timers on a message thread of its own until a host run loop is attached, so every
+    // instance a host builds races them. Built slowly, as a preempted thread on a busy machine builds it, each
+    // must still save the state of one built at full speed.
+    auto reference = loadBundle();
+    ASSERT_NE (reference, nullptr);
+    const auto expected = stateOf (*reference);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        std::unique_ptr<juce::AudioPluginInstance> plugin;
+        {
+            const AllocationDelay slowly (std::chrono::milliseconds (2));
+            plugin = loadBundle();
+        }
+        ASSERT_NE (plugin, nullptr);
+        const auto state = stateOf (*plugin);
+        EXPECT_EQ (state.getSize(), expected.getSize());
+        EXPECT_TRUE (state == expected);
     }
 }
