@@ -40,7 +40,6 @@ endfunction()
 
 # Replaces one of a framework target's interface sources with a source in the patched folder.
 function(ombrive_swap_framework_source target original replacement)
-
     get_target_property(sources ${target} INTERFACE_SOURCES)
     set(swapped ${sources})
     list(TRANSFORM swapped REPLACE "^${original}$" "${replacement}")
