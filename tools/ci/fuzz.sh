@@ -10,15 +10,16 @@ root="$PWD"
 seconds="${1:-60}"
 targets=(StateFuzzer PresetFuzzer OperationsFuzzer)
 
-# Per-input limits. A valid state or preset runs in about 10 ms under the sanitizers and the widest tree the
-# reader accepts in about 0.3 s, so a crafted one that stalls the reader (the framework's takes seconds over
-# tens of thousands of property names in one tree) is a finding; inputs may be as large as a preset the
-# processor reads. The slowest legit operation script (eight prepares at rising rates up to 384 kHz and a full
-# sample budget) takes about 0.5 s.
+# Per-input limits. A valid state or preset runs in about 10 ms under the sanitizers, the widest tree the reader
+# accepts in about 0.3 s and the slowest legit operation script (eight prepares at rising rates up to 384 kHz and
+# a full sample budget) in about 0.5 s, on a quiet core. The limits are wall-clock times, and a busy machine (or
+# two cores shared by the three targets) stretches those many times over, so they are set where only a hang
+# reaches them; the cost of a crafted tree is held by the restore tests, which count what the reader does.
+# Inputs may be as large as a preset the processor reads.
 declare -A limits=(
-    [StateFuzzer]="-timeout=2 -max_len=1048576"
-    [PresetFuzzer]="-timeout=2 -max_len=1048576"
-    [OperationsFuzzer]="-timeout=3 -max_len=8192"
+    [StateFuzzer]="-timeout=60 -max_len=1048576"
+    [PresetFuzzer]="-timeout=60 -max_len=1048576"
+    [OperationsFuzzer]="-timeout=60 -max_len=8192"
 )
 
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
