@@ -3,8 +3,9 @@
 # (a new framework release) stops the configure.
 #
 # - juce_VST3_Wrapper.cpp.patch: the VST3 wrapper trusts the size that a host state gives its private section,
-#   applies that section (the bypass) before the plug-in has taken its own bytes, answers success for every state
-#   and writes each piece of a stream read in pieces over the last.
+#   applies that section (the bypass) before the plug-in has taken its own bytes, answers success for every state,
+#   writes each piece of a stream read in pieces over the last and takes any count a read answers, so a negative
+#   one threw std::bad_alloc out of setState.
 # - juce_AudioProcessorValueTreeState.cpp.patch: the parameter tree's flush timer starts before the tree exists,
 #   so a host that builds the processor on a thread of its own can have it flush a half-built state.
 

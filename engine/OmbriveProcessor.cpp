@@ -367,34 +367,40 @@ bool OmbriveProcessor::applyParameterState (const juce::ValueTree& tree)
     {
         const auto id = child.getProperty ("id").toString();
         auto target = merged.getChildWithProperty ("id", id);
-        if (id.isEmpty() || ! target.isValid() || apvts.getParameter (id) == nullptr)
+        auto* parameter = apvts.getParameter (id);
+        if (id.isEmpty() || ! target.isValid() || parameter == nullptr)
             continue;
 
         if (child.hasProperty ("value"))
-            target.setProperty ("value", child.getProperty ("value"), nullptr);
+            target.setProperty ("value", valueToHandOver (child.getProperty ("value"), *parameter), nullptr);
         else
             target.removeProperty ("value", nullptr);
     }
 
+    // One finished tree, read no more once the framework has it: its flush writes into it under its own lock.
     apvts.replaceState (merged);
-
-    // The framework reads a number out of a string but rewrites the tree only when that number differs from
-    // the parameter's, so a long numeric string would be saved back verbatim: keep the number taken instead,
-    // as the framework's own flush writes it. Numbers stay as given, so their saves are unchanged. The tree is
-    // replaced once more rather than edited in place, so the framework's timer never sees it half-written.
-    const auto isString = [] (const juce::ValueTree& child) { return child.getProperty ("value").isString(); };
-    if (std::none_of (merged.begin(), merged.end(), isString))
-        return true;
-
-    auto numbers = apvts.copyState();
-    for (auto child : numbers)
-        if (isString (child))
-            if (const auto* taken = apvts.getRawParameterValue (child.getProperty ("id").toString()))
-                child.setProperty ("value", taken->load(), nullptr);
-
-    apvts.replaceState (numbers);
-
     return true;
+}
+
+juce::var OmbriveProcessor::valueToHandOver (const juce::var& value, const juce::RangedAudioParameter& parameter)
+{
+    // The framework reads a number out of a string but rewrites the tree only when that number differs from
+    // the parameter's, so a long numeric string would be saved back verbatim. A string is handed over as the
+    // number the parameter will take instead, as the framework's own flush writes it; the live tree, and so
+    // any save, never holds it. Numbers stay as given, so their saves are unchanged.
+    if (! value.isString())
+        return value;
+
+    // The framework's restore: the value read as a float, left alone when the parameter holds it already,
+    // else set through its normalised value, which both parameter kinds store and give back through the
+    // range; the parameter's value then comes back through the range once more.
+    const auto given = (float) value;
+    const auto current = apvts.getRawParameterValue (parameter.paramID)->load();
+    if (given == current)
+        return (double) current;
+
+    const auto stored = parameter.convertFrom0to1 (parameter.convertTo0to1 (given));
+    return (double) parameter.convertFrom0to1 (parameter.convertTo0to1 (stored));
 }
 
 bool OmbriveProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -111,6 +111,8 @@ private:
     void processDelay (juce::AudioBuffer<float>& view);
     void processEqFade (juce::dsp::AudioBlock<float>& block);
     void feedAnalyser (const juce::AudioBuffer<float>& view);
+    /** The value a restore gives the framework for parameter: a string becomes the number it will take. */
+    juce::var valueToHandOver (const juce::var& value, const juce::RangedAudioParameter& parameter);
 
     CoefficientPublisher lowCutDisplayPublisher { *lowCutDisplayFilter.state };
     CoefficientPublisher highCutDisplayPublisher { *highCutDisplayFilter.state };

@@ -281,3 +281,68 @@ TEST (HostState, ThirtyNameHeavyStatesInARowAreRefusedAtOnce)
     EXPECT_LT (elapsedMs, 500.0);
     EXPECT_EQ (values (p), before);
 }
+
+namespace
+{
+/** The previous build's restore, which handed the framework each string as it came and, once the parameters had
+    read it, the tree again with the numbers they took. */
+void restoreInTwoReplaces (OmbriveProcessor& p, const juce::ValueTree& tree)
+{
+    auto merged = p.apvts.copyState();
+    for (const auto& child : tree)
+        merged.getChildWithProperty ("id", child.getProperty ("id")).setProperty ("value", child.getProperty ("value"), nullptr);
+    p.apvts.replaceState (merged);
+
+    auto numbers = p.apvts.copyState();
+    for (auto child : numbers)
+        if (child.getProperty ("value").isString())
+            child.setProperty ("value", raw (p, child.getProperty ("id").toString()), nullptr);
+    p.apvts.replaceState (numbers);
+}
+} // namespace
+
+// A string is now handed over as the number the parameter will take, worked out before the framework has the
+// tree: each parameter ends where, and each save is what, the previous build's two replaces gave.
+TEST (HostState, StringValuesEndAsThePreviousBuildLeftThem)
+{
+    OmbriveProcessor layout; // the parameters to try; it also keeps the shared noise loops for the others
+    for (const auto changed : { false, true })
+    {
+        for (auto* parameter : layout.getParameters())
+        {
+            const auto& ranged = *dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            const auto& range = ranged.getNormalisableRange();
+            const auto id = ranged.paramID;
+
+            OmbriveProcessor current;
+            if (changed)
+                changeEverything (current);
+            const auto held = juce::String (raw (current, id), 9);
+            const auto between = range.start + 0.37123f * (range.end - range.start);
+
+            const juce::StringArray texts { juce::String (range.start), juce::String (range.end),
+                                            juce::String (between, 7), juce::String (between, 7) + "12345",
+                                            held, held + "0001", "  " + held + " units", "1e30", "-1e30", "1e300",
+                                            "-0", "abc", "" };
+            for (const auto& text : texts)
+            {
+                const auto name = id + " given \"" + text + "\"" + (changed ? " after changes" : "");
+                const auto tree = parametersWith (id.toRawUTF8(), text);
+                const auto bytes = treeBytes (tree);
+
+                OmbriveProcessor restored, reference;
+                for (auto* p : { &restored, &reference })
+                {
+                    const auto start = stateOf (current);
+                    p->setStateInformation (start.getData(), (int) start.getSize());
+                }
+
+                restored.setStateInformation (bytes.getData(), (int) bytes.getSize());
+                restoreInTwoReplaces (reference, tree);
+
+                EXPECT_EQ (values (restored), values (reference)) << name;
+                EXPECT_TRUE (stateOf (restored) == stateOf (reference)) << name;
+            }
+        }
+    }
+}

@@ -440,3 +440,91 @@ TEST (Bundle, StreamsAreReadNoFurtherThanTheLargestState)
         EXPECT_TRUE (componentState (*plugin) == before) << (int) size;
     }
 }
+
+namespace
+{
+/** A host stream whose read number lieAt answers kResultOk with a count other than the bytes it gave. */
+class MiscountingStream : public HostStream
+{
+public:
+    using CountFor = Steinberg::int32 (*) (Steinberg::int32 asked);
+
+    MiscountingStream (const juce::MemoryBlock& bytes, Size s, Steinberg::int32 piece, int lieAt, CountFor countFor)
+        : HostStream (bytes, s, piece), lyingRead (lieAt), count (countFor)
+    {
+    }
+
+    Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numRead) override
+    {
+        const auto result = HostStream::read (buffer, numBytes, numRead);
+        if (reads++ == lyingRead && numRead != nullptr)
+        {
+            *numRead = count (numBytes);
+            lied = true;
+        }
+        return result;
+    }
+
+    bool hasLied() const { return lied; }
+
+private:
+    int reads = 0;
+    const int lyingRead;
+    const CountFor count;
+    bool lied = false;
+};
+} // namespace
+
+// A read answering kResultOk with a negative count made the told-size reader ask setSize for exabytes: the
+// std::bad_alloc left setState and ended the host. Such a count, or one above what was asked, is a broken
+// stream: the state is refused with nothing changed, on every read of it, its size told or not.
+TEST (Bundle, StreamsMiscountingTheirReadsAreRefused)
+{
+    const auto saved = stateWithEverythingChanged();
+    ASSERT_GT (saved.getSize(), 1000u);
+
+    struct Count { const char* name; MiscountingStream::CountFor of; };
+    const Count counts[] = {
+        { "-1", [] (Steinberg::int32) { return -1; } },
+        { "the lowest", [] (Steinberg::int32) { return std::numeric_limits<Steinberg::int32>::min(); } },
+        { "one above what was asked", [] (Steinberg::int32 asked) { return asked + 1; } },
+    };
+
+    auto plugin = loadBundle();
+    ASSERT_NE (plugin, nullptr);
+    const auto before = componentState (*plugin);
+    ASSERT_FALSE (before == saved);
+
+    for (const auto& count : counts)
+    {
+        for (const Steinberg::int32 piece : { 0, 300 })
+        {
+            for (const auto size : { HostStream::Size::told, HostStream::Size::untold })
+            {
+                // The first read, one in the middle and, where the reader asks for more, the one that finds the end.
+                const auto pieces = piece > 0 ? (int) ((saved.getSize() + (size_t) piece - 1) / (size_t) piece) : 1;
+                std::vector<int> lies { 0 };
+                if (pieces > 2)
+                    lies.push_back (pieces / 2);
+                if (size == HostStream::Size::untold)
+                    lies.push_back (pieces);
+
+                for (const auto lieAt : lies)
+                {
+                    const auto name = juce::String (count.name) + " at read " + juce::String (lieAt) + " of "
+                                      + juce::String (piece) + " bytes, stream " + juce::String ((int) size);
+                    MiscountingStream stream (saved, size, piece, lieAt, count.of);
+                    Steinberg::tresult result = Steinberg::kResultTrue;
+                    EXPECT_NO_THROW (result = componentOf (*plugin).setState (&stream)) << name;
+                    EXPECT_TRUE (stream.hasLied()) << name;
+                    EXPECT_EQ (result, Steinberg::kResultFalse) << name;
+                    EXPECT_TRUE (componentState (*plugin) == before) << name;
+                }
+            }
+        }
+    }
+
+    // The same stream counting truly is taken.
+    EXPECT_EQ (setComponentState (*plugin, saved, HostStream::Size::told, 300), Steinberg::kResultTrue);
+    EXPECT_TRUE (componentState (*plugin) == saved);
+}
