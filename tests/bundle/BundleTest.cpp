@@ -295,3 +295,74 @@ TEST (Bundle, InstancesBuiltSlowlySaveWholeStates)
         EXPECT_TRUE (state == expected);
     }
 }
+
+// A preset named on the host tool's command line without a folder is looked up where the editor's menu finds the
+// bundle's presets; a path, or a name that is a file of the current folder, is taken as given.
+TEST (Bundle, HostToolFindsABarePresetNameAmongTheBundlesPresets)
+{
+    const juce::File bundle (OMBRIVE_BUNDLE);
+    const auto presets = bundle.getChildFile ("Contents/Resources/Presets");
+    const auto here = juce::File::createTempFile ("OmbriveHostPresetNames");
+    ASSERT_TRUE (here.createDirectory());
+    ASSERT_TRUE (here.getChildFile ("02Ping Pong.obv").replaceWithText ("mine"));
+    const auto noPresets = here.getChildFile ("Empty.vst3");
+    ASSERT_TRUE (noPresets.createDirectory());
+
+    struct Case
+    {
+        juce::File bundle;
+        juce::String name;
+        juce::File expected;
+    };
+    const Case cases[] = {
+        { bundle, "01Tape Echo.obv", presets.getChildFile ("01Tape Echo.obv") },
+        { bundle, "02Ping Pong.obv", here.getChildFile ("02Ping Pong.obv") },
+        { bundle, "./01Tape Echo.obv", here.getChildFile ("01Tape Echo.obv") },
+        { bundle, presets.getChildFile ("03Dub Space.obv").getFullPathName(), presets.getChildFile ("03Dub Space.obv") },
+        { bundle, "Tape Echo.obv", {} },
+        { noPresets, "01Tape Echo.obv", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::String error;
+        const auto found = PluginHost::findPresetFile (c.bundle, here, c.name, error);
+        EXPECT_EQ (found.getFullPathName(), c.expected.getFullPathName()) << c.name;
+        if (c.expected == juce::File())
+        {
+            EXPECT_TRUE (error.contains (here.getFullPathName())) << error;
+            EXPECT_TRUE (error.contains (c.bundle == bundle ? presets.getFullPathName()
+                                                            : noPresets.getChildFile ("Contents/Resources/Presets")
+                                                                  .getFullPathName()))
+                << error;
+        }
+        else
+        {
+            EXPECT_TRUE (error.isEmpty()) << error;
+        }
+    }
+
+    // The tool itself: the preset loads, and a name found nowhere stops it with where it looked.
+    const auto out = here.getChildFile ("out.wav");
+    juce::ChildProcess found;
+    ASSERT_TRUE (found.start (juce::StringArray { OMBRIVE_HOST_TOOL, "render", "--bundle", OMBRIVE_BUNDLE, "--preset",
+                                                  "01Tape Echo.obv", "--signal", "clicks", "--seconds", "0.5", "--out",
+                                                  out.getFullPathName() }));
+    const auto foundText = found.readAllProcessOutput();
+    ASSERT_TRUE (found.waitForProcessToFinish (60000));
+    EXPECT_EQ (found.getExitCode(), 0u) << foundText;
+    EXPECT_TRUE (out.existsAsFile());
+    expectNoFrameworkAssertion (foundText);
+
+    juce::ChildProcess missing;
+    ASSERT_TRUE (missing.start (juce::StringArray { OMBRIVE_HOST_TOOL, "render", "--bundle", OMBRIVE_BUNDLE, "--preset",
+                                                    "99Nowhere.obv", "--out", out.getFullPathName() }));
+    const auto missingText = missing.readAllProcessOutput();
+    ASSERT_TRUE (missing.waitForProcessToFinish (60000));
+    EXPECT_EQ (missing.getExitCode(), 1u);
+    // A debug build prints the framework's banner first.
+    EXPECT_TRUE (missingText.contains ("cannot read preset 99Nowhere.obv: no such file in ")) << missingText;
+    EXPECT_TRUE (missingText.contains (presets.getFullPathName())) << missingText;
+
+    here.deleteRecursively();
+}

@@ -43,7 +43,7 @@ for run in "$@"; do
         # thread).
         echo "== asan: bundle and editor renderer tests"
         ctest --preset asan -R '^(Bundle|DelayBundle|FactoryPresetsBundleTest)\.|^RenderEditor' \
-            -E '^Bundle\.(EditorWindowMatchesHeadlessRender|LostReleaseEndsTheDrag|EditorWritesNoParameterUnasked|HeldSizeSettlesCentred|PausedDragEndsAtTheLayoutSize|RenderIsTheSameOnOlderProcessors)$'
+            -E '^Bundle\.(EditorWindowMatchesHeadlessRender|LostReleaseEndsTheDrag|EditorWritesNoParameterUnasked|HeldSizeSettlesCentred|PausedDragEndsAtTheLayoutSize|ReadmeHostExamplesRunAsWritten|RenderIsTheSameOnOlderProcessors)$'
     fi
 done
 

@@ -66,10 +66,16 @@ bool parse (const juce::StringArray& args, Options& o)
 
 bool applySettings (juce::AudioPluginInstance& plugin, const Options& o)
 {
-    if (o.preset.isNotEmpty() && ! PluginHost::loadPresetFile (plugin, juce::File::getCurrentWorkingDirectory().getChildFile (o.preset)))
+    if (o.preset.isNotEmpty())
     {
-        std::cerr << "cannot read preset " << o.preset << "\n";
-        return false;
+        const auto here = juce::File::getCurrentWorkingDirectory();
+        juce::String error;
+        const auto file = PluginHost::findPresetFile (here.getChildFile (o.bundle), here, o.preset, error);
+        if (file == juce::File() || ! PluginHost::loadPresetFile (plugin, file))
+        {
+            std::cerr << "cannot read preset " << o.preset << (error.isEmpty() ? "" : ": " + error) << "\n";
+            return false;
+        }
     }
 
     for (const auto& s : o.sets)

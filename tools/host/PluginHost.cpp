@@ -1,5 +1,7 @@
 #include "PluginHost.h"
 
+#include "PresetBrowser.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -7,6 +9,8 @@
 #include <cstring>
 #include <iostream>
 #include <vector>
+
+#include <sys/utsname.h>
 
 std::unique_ptr<juce::AudioPluginInstance> PluginHost::load (const juce::File& bundle, double sampleRate,
                                                              int blockSize, juce::String& error)
@@ -101,6 +105,41 @@ bool PluginHost::setParameterNormalised (juce::AudioPluginInstance& plugin, cons
     p->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, value));
     p->endChangeGesture();
     return true;
+}
+
+/** The module inside a bundle, where the framework's VST3 host loads it from on Linux; the plug-in finds its
+    presets from there. */
+static juce::File moduleFileOf (const juce::File& bundle)
+{
+    utsname machine {};
+    const juce::String architecture = uname (&machine) == 0 ? juce::String (machine.machine) : juce::String();
+    return bundle.getChildFile ("Contents")
+        .getChildFile (architecture + "-linux")
+        .getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+}
+
+juce::File PluginHost::findPresetFile (const juce::File& bundle, const juce::File& currentFolder,
+                                       const juce::String& name, juce::String& error)
+{
+    const auto asGiven = currentFolder.getChildFile (name);
+    if (name.containsChar ('/') || asGiven.exists())
+        return asGiven;
+
+    const auto module = moduleFileOf (bundle);
+    for (const auto& preset : PresetBrowser::scan (module))
+        if (preset.getFileName() == name)
+            return preset;
+
+    juce::StringArray presetFolders;
+    if (const auto folder = PresetBrowser::findPresetFolder (module); folder != juce::File())
+        presetFolders.add (folder.getFullPathName());
+    else
+        for (const auto& candidate : PresetBrowser::folderCandidates (module))
+            presetFolders.add (candidate.getFullPathName());
+
+    error = "no such file in " + currentFolder.getFullPathName() + " nor among the presets in "
+            + presetFolders.joinIntoString (" or ");
+    return {};
 }
 
 bool PluginHost::loadPresetFile (juce::AudioPluginInstance& plugin, const juce::File& file)

@@ -27,6 +27,13 @@ public:
         false when unknown. */
     static bool setParameterNormalised (juce::AudioPluginInstance& plugin, const juce::String& name, float value);
 
+    /** The preset file a command line names, from currentFolder. A bare file name (no '/') that names nothing in
+        currentFolder is looked up among the bundle's presets, in the folder its editor's preset menu lists, as a
+        user reads the names there; anything else is a path, as given. A default File, with error saying where it
+        looked, when a bare name is in neither place. */
+    static juce::File findPresetFile (const juce::File& bundle, const juce::File& currentFolder,
+                                      const juce::String& name, juce::String& error);
+
     /** Loads a preset (".obv") file as the plug-in's state; false when it cannot be read. */
     static bool loadPresetFile (juce::AudioPluginInstance& plugin, const juce::File& file);
 

@@ -16,6 +16,7 @@ packages=(
     sox libsox-fmt-mp3 lame
     qemu-user
     xvfb openbox imagemagick xdotool x11-utils
+    valgrind python3
     locales
 )
 
