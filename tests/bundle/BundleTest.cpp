@@ -190,6 +190,8 @@ TEST (Bundle, HostToolPrintsIdentity)
     juce::ChildProcess tool;
     ASSERT_TRUE (tool.start (juce::StringArray { OMBRIVE_HOST_TOOL, "info", "--bundle", OMBRIVE_BUNDLE }));
     const auto text = tool.readAllProcessOutput();
+    // The output can close before the process has exited, whose exit code reads 0 until then.
+    ASSERT_TRUE (tool.waitForProcessToFinish (60000));
     EXPECT_EQ (tool.getExitCode(), 0u);
     EXPECT_TRUE (text.contains ("name: Ombrive Demo"));
     EXPECT_TRUE (text.contains ("parameters: 31"));
@@ -206,6 +208,7 @@ TEST (Bundle, HostToolRendersAndBenchmarks)
                                                    "sine", "--seconds", "1", "--set", "OUTPUT=-6", "--out",
                                                    out.getFullPathName() }));
     expectNoFrameworkAssertion (render.readAllProcessOutput());
+    ASSERT_TRUE (render.waitForProcessToFinish (60000));
     EXPECT_EQ (render.getExitCode(), 0u);
 
     juce::AudioBuffer<float> audio;
@@ -220,6 +223,7 @@ TEST (Bundle, HostToolRendersAndBenchmarks)
     juce::ChildProcess bench;
     ASSERT_TRUE (bench.start (juce::StringArray { OMBRIVE_HOST_TOOL, "bench", "--bundle", OMBRIVE_BUNDLE, "--seconds", "2" }));
     const auto text = bench.readAllProcessOutput();
+    ASSERT_TRUE (bench.waitForProcessToFinish (60000));
     EXPECT_EQ (bench.getExitCode(), 0u);
     EXPECT_TRUE (text.contains ("real-time factor")) << text;
     expectNoFrameworkAssertion (text);
