@@ -367,16 +367,12 @@ TEST_F (EditorGesturesTest, SharedBandKnobsEditTheSelectedBandInsideOneGesture)
 
             case Edit::typed:
             {
-                // As if the value box took text: the value typed, then Return (whose handling is posted).
+                // The value box commits a typed text as a change of its label (the boxes take no text
+                // once laid out, but a typed value must be one gesture too).
                 pressed = &knob;
-                knob.setTextBoxIsEditable (true);
-                knob.showTextBox();
                 auto* box = dynamic_cast<juce::Label*> (knob.getChildComponent (0));
                 ASSERT_NE (box, nullptr);
-                auto* text = box->getCurrentTextEditor();
-                ASSERT_NE (text, nullptr);
-                text->setText (juce::String (c.suffix) == "Freq" ? "3000" : "5");
-                text->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+                box->setText (juce::String (c.suffix) == "Freq" ? "3000" : "5", juce::sendNotificationSync);
                 break;
             }
         }
@@ -390,8 +386,6 @@ TEST_F (EditorGesturesTest, SharedBandKnobsEditTheSelectedBandInsideOneGesture)
 
         // The band holds what the knob shows, on the knob's own grid.
         EXPECT_NEAR (raw (processor, id), knob.getValue(), knob.getInterval() * 0.51) << id;
-        if (c.edit == Edit::typed)
-            knob.setTextBoxIsEditable (false);
     }
 }
 
