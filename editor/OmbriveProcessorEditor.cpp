@@ -222,6 +222,13 @@ OmbriveProcessorEditor::OmbriveProcessorEditor (OmbriveProcessor& p, juce::Audio
     gainKnob.onValueChange = [this] { onGainKnobChanged(); };
     freqKnob.onValueChange = [this] { onFreqKnobChanged(); };
     qKnob.onValueChange = [this] { onQKnobChanged(); };
+    // The slider reports every edit of the user's, a wheel step and a typed value included, as a drag.
+    gainKnob.onDragStart = [this] { beginBandKnobEdit (gainKnob, &BandEditor::gainSlider, gainKnobEdit); };
+    freqKnob.onDragStart = [this] { beginBandKnobEdit (freqKnob, &BandEditor::freqSlider, freqKnobEdit); };
+    qKnob.onDragStart = [this] { beginBandKnobEdit (qKnob, &BandEditor::qSlider, qKnobEdit); };
+    gainKnob.onDragEnd = [this] { endBandKnobEdit (gainKnobEdit); };
+    freqKnob.onDragEnd = [this] { endBandKnobEdit (freqKnobEdit); };
+    qKnob.onDragEnd = [this] { endBandKnobEdit (qKnobEdit); };
     bandOnButton.onClick = [this] { onBandOnClick(); };
     eqButton.onClick = [this] { onEqButtonClick(); };
     powerButton.onClick = [this] { onPowerButtonClick(); };
@@ -939,20 +946,60 @@ void OmbriveProcessorEditor::onBandOnClick()
 
 void OmbriveProcessorEditor::onGainKnobChanged()
 {
-    if (isUnderPointer (gainKnob))
-        bandEditorFor (xyPad.selectedBand).gainSlider.setValue (gainKnob.getValue(), juce::sendNotificationAsync);
+    writeBandKnob (gainKnob, &BandEditor::gainSlider, gainKnobEdit);
 }
 
 void OmbriveProcessorEditor::onFreqKnobChanged()
 {
-    if (isUnderPointer (freqKnob))
-        bandEditorFor (xyPad.selectedBand).freqSlider.setValue (freqKnob.getValue(), juce::sendNotificationAsync);
+    writeBandKnob (freqKnob, &BandEditor::freqSlider, freqKnobEdit);
 }
 
 void OmbriveProcessorEditor::onQKnobChanged()
 {
-    if (isUnderPointer (qKnob))
-        bandEditorFor (xyPad.selectedBand).qSlider.setValue (qKnob.getValue(), juce::sendNotificationAsync);
+    writeBandKnob (qKnob, &BandEditor::qSlider, qKnobEdit);
+}
+
+void OmbriveProcessorEditor::beginBandKnobEdit (juce::Slider& knob, BandSlider bandSlider, BandKnobEdit& edit)
+{
+    if (edit.gesture != nullptr || ! isUnderPointer (knob))
+        return;
+
+    // The band is fixed for the whole edit: a selection on the pad before it ends does not move it.
+    edit.bandIndex = xyPad.selectedBand;
+    edit.bandSlider = &(bandEditorFor (edit.bandIndex).*bandSlider);
+    edit.gesture = std::make_unique<juce::Slider::ScopedDragNotification> (*edit.bandSlider);
+}
+
+void OmbriveProcessorEditor::writeBandKnob (juce::Slider& knob, BandSlider bandSlider, BandKnobEdit& edit)
+{
+    // Delivered at once, so the hidden slider's attachment writes the value inside the gesture: an
+    // asynchronous delivery could come after the edit's end.
+    if (edit.gesture != nullptr)
+    {
+        edit.bandSlider->setValue (knob.getValue(), juce::sendNotificationSync);
+        return;
+    }
+
+    // A change outside the knob's own edits: one gesture of its own.
+    if (isUnderPointer (knob))
+    {
+        auto& slider = bandEditorFor (xyPad.selectedBand).*bandSlider;
+        const juce::Slider::ScopedDragNotification gesture (slider);
+        slider.setValue (knob.getValue(), juce::sendNotificationSync);
+    }
+}
+
+void OmbriveProcessorEditor::endBandKnobEdit (BandKnobEdit& edit)
+{
+    if (edit.gesture == nullptr)
+        return;
+
+    edit.gesture.reset();
+    edit.bandSlider = nullptr;
+
+    // The knob showed the band it edited; the shared controls show the selected one again.
+    if (edit.bandIndex != xyPad.selectedBand)
+        updateBandKnobs (xyPad.selectedBand);
 }
 
 void OmbriveProcessorEditor::onBand1Changed()

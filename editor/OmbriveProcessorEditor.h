@@ -156,6 +156,18 @@ public:
     BandEditor bandEditor1, bandEditor2, bandEditor3;
     juce::Image textureImage;
 
+    /** A shared band knob's edit from its drag start to its drag end (a drag, a wheel step, a typed value):
+        the hidden slider of the band selected at the start is dragged along, so its attachment tells the host
+        one gesture around every value. After the band editors, so an edit still open ends before they go. */
+    struct BandKnobEdit
+    {
+        juce::Slider* bandSlider = nullptr;
+        int bandIndex = 0;
+        std::unique_ptr<juce::Slider::ScopedDragNotification> gesture;
+    };
+
+    BandKnobEdit gainKnobEdit, freqKnobEdit, qKnobEdit;
+
     /** Copies the band that bandIndex stands for into the shared FREQ, GAIN, Q and band-on controls. */
     void updateBandKnobs (int bandIndex);
 
@@ -204,6 +216,10 @@ private:
     void onGainKnobChanged();
     void onFreqKnobChanged();
     void onQKnobChanged();
+    using BandSlider = juce::Slider BandEditor::*;
+    void beginBandKnobEdit (juce::Slider& knob, BandSlider bandSlider, BandKnobEdit& edit);
+    void writeBandKnob (juce::Slider& knob, BandSlider bandSlider, BandKnobEdit& edit);
+    void endBandKnobEdit (BandKnobEdit& edit);
     /** Any of the band's four values changed: the shared controls copy the band if it is the selected one. */
     void onBand1Changed();
     void onBand2Changed();

@@ -90,14 +90,23 @@ TEST_F (ControlCallbacksTest, SharedKnobsWriteTheSelectedBandOnlyUnderThePointer
     deliverAsyncMessages();
     EXPECT_FLOAT_EQ (raw (processor, "Peak2Gain"), 0.0f);
 
+    // A change under the pointer that comes from no drag of the knob's own is a gesture by itself.
+    GestureCounter gestures;
+    processor.addListener (&gestures);
     pointerOver = &e.gainKnob;
     e.gainKnob.setValue (6.0, juce::sendNotificationSync);
     pointerOver = &e.freqKnob;
     e.freqKnob.setValue (2000.0, juce::sendNotificationSync);
     pointerOver = &e.qKnob;
     e.qKnob.setValue (2.0, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (raw (processor, "Peak2Gain"), 0.0f); // asynchronous
-    deliverAsyncMessages();
+    processor.removeListener (&gestures);
+
+    for (const char* id : { "Peak2Gain", "Peak2Freq", "Peak2Q" })
+    {
+        const int index = processor.apvts.getParameter (id)->getParameterIndex();
+        EXPECT_EQ (gestures.begins[index], 1) << id;
+        EXPECT_EQ (gestures.ends[index], 1) << id;
+    }
 
     EXPECT_NEAR (raw (processor, "Peak2Gain"), 6.0f, 1.0e-4f);
     EXPECT_NEAR (raw (processor, "Peak2Freq"), 2000.0f, 0.5f);

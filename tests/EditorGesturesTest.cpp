@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -239,5 +240,253 @@ TEST_F (EditorGesturesTest, OpeningResizingPressingWithoutMovingAndClosingWriteN
         const auto after = normalisedValues (processor);
         for (const auto& [name, value] : before)
             EXPECT_EQ (after.at (name), value) << name;
+    }
+}
+
+namespace
+{
+/** What the host hears of each parameter, in order, by parameter ID: 'B' a gesture's begin, 'V' a value,
+    'E' a gesture's end. */
+struct GestureOrderSpy : juce::AudioProcessorListener
+{
+    explicit GestureOrderSpy (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~GestureOrderSpy() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { heard[id (index)] += 'V'; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { heard[id (index)] += 'B'; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { heard[id (index)] += 'E'; }
+
+    juce::String id (int index) const
+    {
+        return dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index])->paramID;
+    }
+
+    juce::AudioProcessor& processor;
+    std::map<juce::String, juce::String> heard;
+};
+
+/** Runs the message loop until everything posted so far is delivered, and what that posts in turn. */
+void deliverPostedMessages()
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        auto delivered = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+
+        // Generous: only a hang gets here.
+        const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+        while (! *delivered && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        ASSERT_TRUE (*delivered) << "the message loop hung";
+    }
+}
+
+/** s matches: once or more, a begin, one or more values, an end. */
+bool isWholeGestures (const juce::String& s, int gestures)
+{
+    int found = 0;
+    auto rest = s;
+    while (rest.isNotEmpty())
+    {
+        if (! rest.startsWithChar ('B'))
+            return false;
+        const auto end = rest.indexOfChar ('E');
+        if (end < 2 || ! rest.substring (1, end).containsOnly ("V"))
+            return false;
+        rest = rest.substring (end + 1);
+        ++found;
+    }
+    return found == gestures;
+}
+} // namespace
+
+// The shared band knobs edit the band selected when the edit starts, through its hidden controls: the host
+// must hear each edit as one gesture around all of its values, an asynchronous delivery's included, or
+// Touch and Latch automation cannot hold it.
+TEST_F (EditorGesturesTest, SharedBandKnobsEditTheSelectedBandInsideOneGesture)
+{
+    enum class Edit { drag, wheel, typed };
+    using E = OmbriveProcessorEditor;
+
+    struct Case
+    {
+        const char* name;
+        juce::Slider& (*knob) (E&);
+        const char* suffix;
+        Edit edit;
+    };
+
+    const auto freq = [] (E& e) -> juce::Slider& { return e.freqKnob; };
+    const auto gain = [] (E& e) -> juce::Slider& { return e.gainKnob; };
+    const auto q = [] (E& e) -> juce::Slider& { return e.qKnob; };
+    const Case cases[] = {
+        { "FREQ drag", freq, "Freq", Edit::drag },   { "GAIN drag", gain, "Gain", Edit::drag },
+        { "Q drag", q, "Q", Edit::drag },            { "FREQ wheel", freq, "Freq", Edit::wheel },
+        { "GAIN wheel", gain, "Gain", Edit::wheel }, { "Q wheel", q, "Q", Edit::wheel },
+        { "FREQ typed", freq, "Freq", Edit::typed }, { "GAIN typed", gain, "Gain", Edit::typed },
+        { "Q typed", q, "Q", Edit::typed },
+    };
+
+    open();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& e = *editor;
+        auto& knob = c.knob (e);
+        const auto centre = knob.getLocalBounds().getCentre().toFloat();
+        const auto id = makeBandParameterID (2, c.suffix);
+
+        e.xyPad.selectedBand = 1;
+        e.updateBandKnobs (1);
+        GestureOrderSpy host (processor);
+        int gestures = 1;
+
+        switch (c.edit)
+        {
+            case Edit::drag:
+                press (knob, centre);
+                for (int step = 1; step <= 4; ++step)
+                    knob.mouseDrag (mouseEventOn (knob, centre - juce::Point<float> (0.0f, 10.0f * (float) step)));
+                knob.mouseUp (mouseEventOn (knob, centre - juce::Point<float> (0.0f, 40.0f)));
+                break;
+
+            case Edit::wheel:
+            {
+                // Two steps, each its own edit; the slider drops a repeat at the same time stamp.
+                pressed = &knob;
+                const auto now = juce::Time::getCurrentTime();
+                const juce::MouseWheelDetails up { 0.0f, 0.1f, false, false, false };
+                knob.mouseWheelMove (mouseEventOn (knob, centre, now), up);
+                knob.mouseWheelMove (mouseEventOn (knob, centre, now + juce::RelativeTime::milliseconds (20)), up);
+                gestures = 2;
+                break;
+            }
+
+            case Edit::typed:
+            {
+                // The value box commits a typed text as a change of its label (the boxes take no text
+                // once laid out, but a typed value must be one gesture too).
+                pressed = &knob;
+                auto* box = dynamic_cast<juce::Label*> (knob.getChildComponent (0));
+                ASSERT_NE (box, nullptr);
+                box->setText (juce::String (c.suffix) == "Freq" ? "3000" : "5", juce::sendNotificationSync);
+                break;
+            }
+        }
+
+        deliverPostedMessages();
+        pressed = nullptr;
+
+        EXPECT_TRUE (isWholeGestures (host.heard[id], gestures)) << id << " heard " << host.heard[id];
+        for (const auto& [other, heard] : host.heard)
+            EXPECT_TRUE (other == id || heard.isEmpty()) << other << " heard " << heard;
+
+        // The band holds what the knob shows, on the knob's own grid.
+        EXPECT_NEAR (raw (processor, id), knob.getValue(), knob.getInterval() * 0.51) << id;
+    }
+}
+
+// An edit stays on the band selected when it began, even if the pad selects another band before it ends.
+TEST_F (EditorGesturesTest, SharedKnobDragKeepsItsBandWhenThePadSelectsAnother)
+{
+    open();
+    auto& e = *editor;
+    auto& knob = e.gainKnob;
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+    GestureOrderSpy host (processor);
+
+    press (knob, centre);
+    knob.mouseDrag (mouseEventOn (knob, centre - juce::Point<float> (0.0f, 20.0f)));
+
+    auto& pad = e.xyPad;
+    const auto handle3 = pad.handles[2]->position;
+    press (pad, handle3);
+    pad.mouseUp (mouseEventOn (pad, handle3));
+    ASSERT_EQ (pad.selectedBand, 2);
+
+    pressed = &knob;
+    knob.mouseDrag (mouseEventOn (knob, centre - juce::Point<float> (0.0f, 40.0f)));
+    const auto dragged = knob.getValue();
+    knob.mouseUp (mouseEventOn (knob, centre - juce::Point<float> (0.0f, 40.0f)));
+    deliverPostedMessages();
+
+    EXPECT_TRUE (isWholeGestures (host.heard["Peak1Gain"], 1)) << host.heard["Peak1Gain"];
+    EXPECT_NEAR (raw (processor, "Peak1Gain"), dragged, 0.051);
+    EXPECT_FLOAT_EQ (raw (processor, "Peak3Gain"), 0.0f);
+    for (const auto& [id, heard] : host.heard)
+        EXPECT_TRUE (id == "Peak1Gain" || ! heard.containsChar ('V')) << id << " heard " << heard;
+
+    // Released, the knobs show the band now selected.
+    EXPECT_NEAR (knob.getValue(), 0.0, 1.0e-6);
+}
+
+// Following the host, a preset or the pad, the shared knobs tell the host nothing of their own.
+TEST_F (EditorGesturesTest, SharedKnobsFollowingHostPresetAndPadWriteNothing)
+{
+    open();
+    auto& e = *editor;
+    e.xyPad.selectedBand = 1;
+    e.updateBandKnobs (1);
+
+    {
+        GestureOrderSpy host (processor);
+        testing_helpers::setParameter (processor, "Peak2Freq", 3000.0f);
+        testing_helpers::setParameter (processor, "Peak2Gain", 7.25f);
+        testing_helpers::setParameter (processor, "Peak2Q", 7.1f);
+        deliverPostedMessages();
+
+        EXPECT_NEAR (e.gainKnob.getValue(), 7.2, 0.051);
+        EXPECT_EQ (host.heard, (std::map<juce::String, juce::String> { { "Peak2Freq", "V" }, { "Peak2Gain", "V" },
+                                                                        { "Peak2Q", "V" } }));
+    }
+
+    {
+        const auto file = juce::File::createTempFile (".obv");
+        OmbriveProcessor source;
+        testing_helpers::setParameter (source, "Peak2Freq", 1234.5f);
+        testing_helpers::setParameter (source, "Peak2Gain", -3.33f);
+        testing_helpers::setParameter (source, "Peak2Q", 2.37f);
+        {
+            juce::FileOutputStream out (file);
+            source.apvts.copyState().writeToStream (out);
+        }
+
+        GestureOrderSpy host (processor);
+        e.loadPresetFromMenu (1, { file });
+        deliverPostedMessages();
+        file.deleteFile();
+
+        EXPECT_NEAR (e.gainKnob.getValue(), -3.3, 0.051);
+        for (const char* id : { "Peak2Freq", "Peak2Gain", "Peak2Q" })
+        {
+            EXPECT_EQ (raw (processor, id), raw (source, id)) << id;
+            EXPECT_EQ (host.heard[id], "V") << id;
+        }
+        for (const auto& [id, heard] : host.heard)
+            EXPECT_FALSE (heard.containsChar ('B') || heard.containsChar ('E')) << id << " heard " << heard;
+    }
+
+    {
+        GestureOrderSpy host (processor);
+        auto& pad = e.xyPad;
+        const auto at = pad.handles[1]->position;
+        const auto to = at + juce::Point<float> (20.0f, -13.0f);
+        press (pad, at);
+        pad.mouseDrag (mouseEventOn (pad, to));
+        pad.mouseUp (mouseEventOn (pad, to));
+        deliverPostedMessages();
+
+        EXPECT_NEAR (e.gainKnob.getValue(), raw (processor, "Peak2Gain"), 0.051);
+        // Exactly what the pad wrote, not the knobs' grid.
+        auto* gainParameter = processor.apvts.getParameter ("Peak2Gain");
+        EXPECT_EQ (gainParameter->getValue(),
+                   gainParameter->convertTo0to1 (gainParameter->convertFrom0to1 (1.0f - to.y / (float) pad.getHeight())));
+        EXPECT_TRUE (isWholeGestures (host.heard["Peak2Freq"], 1)) << host.heard["Peak2Freq"];
+        EXPECT_TRUE (isWholeGestures (host.heard["Peak2Gain"], 1)) << host.heard["Peak2Gain"];
+        for (const auto& [id, heard] : host.heard)
+            EXPECT_TRUE (id == "Peak2Freq" || id == "Peak2Gain" || heard.isEmpty()) << id << " heard " << heard;
     }
 }
