@@ -2,6 +2,7 @@
 
 #include "BandEditor.h"
 #include "OmbriveProcessor.h"
+#include "PostedMessages.h"
 
 namespace
 {
@@ -58,7 +59,7 @@ TEST_F (BandEditorTest, AsyncGainWriteReachesOnlyItsBand)
     band3.gainSlider.setValue (6.0, juce::sendNotificationAsync);
     EXPECT_FLOAT_EQ (value ("Peak3Gain"), 0.0f); // not until the notification is delivered
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    testing_helpers::deliverPostedMessages();
 
     EXPECT_NEAR (value ("Peak3Gain"), 6.0f, 1e-4);
     ASSERT_FALSE (spy.changed.empty());

@@ -2,6 +2,7 @@
 #include "EditorInput.h"
 #include "Palette.h"
 #include "ProcessorFixture.h"
+#include "PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ protected:
 
     ~ControlCallbacksTest() override { editor.reset(); }
 
-    static void deliverAsyncMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
+    static void deliverAsyncMessages() { testing_helpers::deliverPostedMessages(); }
 
     OmbriveProcessor processor;
     testing_helpers::HostedEditor<> editor;

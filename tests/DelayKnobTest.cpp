@@ -2,6 +2,7 @@
 #include "EditorInput.h"
 #include "OmbriveProcessorEditor.h"
 #include "ProcessorFixture.h"
+#include "PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,7 @@ protected:
                                   now, {}, now, 2, false);
         target.mouseDoubleClick (e);
         editor.mouseDoubleClick (e);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (30); // the sliders' async notifications
+        testing_helpers::deliverPostedMessages(); // the sliders' async notifications
     }
 
     OmbriveProcessor processor;

@@ -1,5 +1,6 @@
 #include "EditorCloser.h"
 #include "EditorInput.h"
+#include "PostedMessages.h"
 #include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ protected:
     void drag (juce::Component& c, juce::Point<float> to)
     {
         c.mouseDrag (mouseEventOn (c, to));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (30); // the band proxies' async writes
+        testing_helpers::deliverPostedMessages(); // the band proxies' async writes
     }
 
     OmbriveProcessor processor;
@@ -203,7 +204,7 @@ TEST_F (EditorGesturesTest, OpeningResizingPressingWithoutMovingAndClosingWriteN
                                    { 1000, 600 }, { 1300, 760 }, { 900, 600 } })
         {
             editor->setSize (w, h);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+            testing_helpers::deliverPostedMessages();
         }
 
         auto& pad = editor->xyPad;
@@ -232,7 +233,7 @@ TEST_F (EditorGesturesTest, OpeningResizingPressingWithoutMovingAndClosingWriteN
                 knob->mouseUp (mouseEventOn (*knob, centre));
             }
 
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        testing_helpers::deliverPostedMessages();
         close();
         processor.removeListener (&spy);
 
@@ -266,22 +267,7 @@ struct GestureOrderSpy : juce::AudioProcessorListener
     std::map<juce::String, juce::String> heard;
 };
 
-/** Runs the message loop until everything posted so far is delivered, and what that posts in turn. */
-void deliverPostedMessages()
-{
-    for (int round = 0; round < 2; ++round)
-    {
-        auto delivered = std::make_shared<bool> (false);
-        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-
-        // Generous: only a hang gets here.
-        const auto deadline = juce::Time::getMillisecondCounter() + 60000;
-        while (! *delivered && juce::Time::getMillisecondCounter() < deadline)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
-        ASSERT_TRUE (*delivered) << "the message loop hung";
-    }
-}
+using testing_helpers::deliverPostedMessages;
 
 /** s matches: once or more, a begin, one or more values, an end. */
 bool isWholeGestures (const juce::String& s, int gestures)

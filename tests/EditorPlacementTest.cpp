@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "OmbriveProcessorEditor.h"
+#include "PostedMessages.h"
 
 namespace
 {
@@ -94,7 +95,7 @@ struct HostWindow : juce::Component,
 
 void deliverAsyncMessages()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    testing_helpers::deliverPostedMessages();
 }
 
 bool everyPixelPainted (juce::Component& window)

@@ -2,6 +2,7 @@
 
 #include "EditorCloser.h"
 #include "Palette.h"
+#include "PostedMessages.h"
 
 #include <limits>
 #include <thread>
@@ -15,7 +16,7 @@ namespace
 void handNaNFromTheAudioThread (juce::AudioProcessorParameter& parameter)
 {
     std::thread ([&parameter] { parameter.setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN()); }).join();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    testing_helpers::deliverPostedMessages();
 }
 } // namespace
 

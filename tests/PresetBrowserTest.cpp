@@ -1,6 +1,7 @@
 #include "OmbriveProcessorEditor.h"
 #include "PresetBrowser.h"
 #include "ProcessorFixture.h"
+#include "PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -192,7 +193,7 @@ protected:
     }
 
     float raw (const char* id) { return testing_helpers::raw (processor, id); }
-    void deliverAsync() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+    void deliverAsync() { testing_helpers::deliverPostedMessages(); }
 
     juce::File folder { juce::File::createTempFile ("steps") };
     OmbriveProcessor processor;

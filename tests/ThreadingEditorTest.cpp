@@ -1,5 +1,6 @@
 #include "EditorCloser.h"
 #include "ProcessorFixture.h"
+#include "PostedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,7 @@ TEST (ThreadingEditor, BuiltOffTheMessageThreadEveryControlShowsItsParameterAtOn
     EXPECT_TRUE (builtOffTheMessageThread);
     EXPECT_EQ (wrongWhenBuilt.joinIntoString ("; "), "");
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50); // the attachments' own first updates
+    testing_helpers::deliverPostedMessages(); // the attachments' own first updates
     EXPECT_EQ (controlsNotShowingTheirParameters (*e, processor).joinIntoString ("; "), "");
     EXPECT_EQ (testing_helpers::parameterValues (processor), before) << "opening the editor writes no parameter";
     editor.reset();
