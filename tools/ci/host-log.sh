@@ -1,13 +1,28 @@
 # shellcheck shell=bash
-# Reading the log of an OmbriveHost run in the background; sourced by the window tests.
+# Reading the log of a host run in the background; sourced by the window tests.
 
-# Waits up to ten seconds for a line starting <pattern> in the host's log <file>.
+# Waits for a line starting <pattern> (a grep pattern) in the host's log <file>, after the first line starting
+# <after> when that is given: awaitLine <file> <pattern> [<after>]. Gives up after a minute, which only a hang
+# reaches (a loaded two-core machine shows a window within seconds).
 awaitLine() {
-    for _ in $(seq 100); do
-        grep -q "^$2" "$1" 2>/dev/null && return 0
+    local file="$1" pattern="$2" after="${3:-}" end=$((SECONDS + 60))
+    while [ "$SECONDS" -lt "$end" ]; do
+        lineAfter "$file" "$pattern" "$after" && return 0
         sleep 0.1
     done
     return 1
+}
+
+# The number of lines starting <pattern> in the log <file> after the first line starting <after> (in the whole
+# log when <after> is empty), and whether there is one.
+linesAfter() {
+    awk -v p="^$2" -v a="${3:-}" '
+        (a == "" || seen) && $0 ~ p { ++n }
+        a != "" && ! seen && $0 ~ "^" a { seen = 1 }
+        END { print n + 0 }' "$1" 2> /dev/null || echo 0
+}
+lineAfter() {
+    [ "$(linesAfter "$@")" -gt 0 ]
 }
 
 # Reports a host run whose log <file> (for the case <name>) shows no clean exit or a framework assertion, and
