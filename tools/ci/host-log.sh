@@ -2,10 +2,10 @@
 # Reading the log of a host run in the background; sourced by the window tests.
 
 # Waits for a line starting <pattern> (a grep pattern) in the host's log <file>, after the first line starting
-# <after> when that is given: awaitLine <file> <pattern> [<after>]. Gives up after a minute, which only a hang
-# reaches (a loaded two-core machine shows a window within seconds).
+# <after> when that is given: awaitLine <file> <pattern> [<after> [<seconds>]]. Gives up after a minute (or
+# <seconds>), which only a hang reaches: a loaded two-core machine shows a window within seconds.
 awaitLine() {
-    local file="$1" pattern="$2" after="${3:-}" end=$((SECONDS + 60))
+    local file="$1" pattern="$2" after="${3:-}" end=$((SECONDS + ${4:-60}))
     while [ "$SECONDS" -lt "$end" ]; do
         lineAfter "$file" "$pattern" "$after" && return 0
         sleep 0.1
