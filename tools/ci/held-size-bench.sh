@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # What a window that keeps the size it imposes costs the editor: the GUI thread's CPU time of Vst3Host holding
 # 1300 x 760 (the editor settled centred on its margin) beside one at the layout's exact size, 1140 x 760, both
-# measured side by side from the moment each view went quiet, over five rounds; the least of each side is
-# printed with their ratio. A figure, not a verdict: other work on the machine adds to either side (on a quiet
-# machine the ratio is near 1). The window test tools/ci/held-size.sh checks that the held size settles.
+# measured side by side from the moment each view went quiet, over five rounds; the least of each side, per
+# second, is printed with their ratio. A figure, not a verdict: other work on the machine adds to either side
+# (on a quiet machine the ratio is near 1). The window test tools/ci/held-size.sh checks that the held size
+# settles.
 #   tools/ci/held-size-bench.sh [build folder] [seconds per round]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -43,14 +44,15 @@ mkdir -p "$out"
 rm -f "$out"/*.log
 xvfb-run -a -s "-screen 0 2600x1800x24" bash "$0" "$build" "$seconds" --inside-display || echo "the display failed"
 
-cpu() { sed -n 's/^gui-cpu \([0-9.]*\) in .*/\1/p' "$1"; }
+# The GUI thread's CPU time per second of the span it was measured over, from the host's "gui-cpu" line.
+perSecond() { awk '$1 == "gui-cpu" && $4 > 0 { printf "%.1f", $2 * 1000 / $4 }' "$1"; }
 heldAll="" exactAll=""
 for round in "${rounds[@]}"; do
-    h=$(cpu "$out/held-$round.log") e=$(cpu "$out/exact-$round.log")
-    echo "round $round: GUI thread ${h:-?} ms held at 1300 x 760, ${e:-?} ms at 1140 x 760, over about $seconds s after the quiet"
+    h=$(perSecond "$out/held-$round.log") e=$(perSecond "$out/exact-$round.log")
+    echo "round $round: GUI thread ${h:-?} ms per second held at 1300 x 760, ${e:-?} ms per second at 1140 x 760"
     heldAll="$heldAll ${h:-}" exactAll="$exactAll ${e:-}"
 done
 least() { tr ' ' '\n' <<< "$1" | awk 'NF { if (m == "" || $1 < m) m = $1 } END { print m + 0 }'; }
 awk -v h="$(least "$heldAll")" -v e="$(least "$exactAll")" 'BEGIN {
-    printf "held size, GUI thread CPU, least of the rounds: held %.1f ms, exact %.1f ms, ratio %s\n", h, e,
-        (e > 0 ? sprintf ("%.3f", h / e) : "?") }'
+    printf "held size, GUI thread CPU per second after the quiet, least of the rounds: held %.1f ms, exact %.1f ms, ratio %s\n",
+        h, e, (e > 0 ? sprintf ("%.3f", h / e) : "?") }'
