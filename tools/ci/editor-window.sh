@@ -88,7 +88,7 @@ settledShot() {
     while :; do
         tries=$((tries + 1))
         import -window root "$out/$shot-screen.png"
-        if compareShot "$name" "$shot" "$pattern" "$size" > /dev/null 2>&1; then break; fi
+        if compareShot "$name" "$shot" "$pattern" "$size" > "$out/$shot-compare.txt" 2>&1; then break; fi
         [ "$SECONDS" -lt "$end" ] || break
         sleep 0.5
     done
@@ -149,13 +149,24 @@ if [ "${3:-}" = "--inside-display" ]; then
 fi
 
 mkdir -p "$out"
-rm -f "$out/references.done"
+rm -f "$out/references.done" "$out"/*-compare.txt
 "$presetTool" "$out" "$here/00WindowCheck.txt"
 { renderReferences; touch "$out/references.done"; } &
 renders=$!
 # The pointer starts at the screen's centre: outside the window at either size, so no control is hovered.
 xvfb-run -a -s "-screen 0 1920x1400x24" bash "$0" "$build" "$out" --inside-display || echo "the host or the display failed"
 wait "$renders"
+
+# The comparison of the last screenshot, as made when it was taken (made here when none was taken).
+verdict() {
+    local shot="$2"
+    if [ ! -f "$out/$shot-compare.txt" ]; then
+        compareShot "$@"
+        return
+    fi
+    cat "$out/$shot-compare.txt"
+    ! grep -q "^FAIL" "$out/$shot-compare.txt"
+}
 
 failed=0
 for name in "${states[@]}"; do
@@ -171,8 +182,8 @@ for name in "${states[@]}"; do
         failed=1
     fi
 
-    compareShot "$name" "$name" "window [^ ]*" 900x600 || failed=1
-    compareShot "$name" "$name-small" resized "$small" || failed=1
+    verdict "$name" "$name" "window [^ ]*" 900x600 || failed=1
+    verdict "$name" "$name-small" resized "$small" || failed=1
 done
 
 exit "$failed"
