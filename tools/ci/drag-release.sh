@@ -18,10 +18,7 @@ drags=("1700x800 1200x800" "1500x700 1050x700" "1300x1000 1300x867")
 marginColour=165C34
 
 if [ "${3:-}" = "--inside-display" ]; then
-    # The framework expects a window manager's atoms; a bare X server has none.
-    openbox > /dev/null 2>&1 &
-    wm=$!
-    sleep 1
+    startWindowManager
     for drag in "${drags[@]}"; do
         read -r dragged _ <<< "$drag"
         log="$out/$dragged.log"

@@ -136,10 +136,7 @@ renderReferences() {
 }
 
 if [ "${3:-}" = "--inside-display" ]; then
-    # The framework expects a window manager's atoms; a bare X server has none.
-    openbox > /dev/null 2>&1 &
-    wm=$!
-    sleep 1
+    startWindowManager
     # The screenshots are compared with the headless pictures as they are taken.
     end=$((SECONDS + 300))
     while [ ! -e "$out/references.done" ] && [ "$SECONDS" -lt "$end" ]; do sleep 0.2; done

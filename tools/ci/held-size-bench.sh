@@ -22,9 +22,7 @@ source tools/ci/host-log.sh
 rounds=(1 2 3 4 5)
 
 if [ "${3:-}" = "--inside-display" ]; then
-    openbox > /dev/null 2>&1 &
-    wm=$!
-    sleep 1
+    startWindowManager
     for round in "${rounds[@]}"; do
         "$host" editor --bundle "$bundle" --size 1300x760 --hold --at 0,0 > "$out/held-$round.log" 2>&1 &
         heldPid=$!

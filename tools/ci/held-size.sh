@@ -37,10 +37,7 @@ awaitQuiet() {
 }
 
 if [ "${3:-}" = "--inside-display" ]; then
-    # The framework expects a window manager's atoms; a bare X server has none.
-    openbox > /dev/null 2>&1 &
-    wm=$!
-    sleep 1
+    startWindowManager
     for round in "${rounds[@]}"; do
         heldLog="$out/held-$round.log" exactLog="$out/exact-$round.log"
         "$host" editor --bundle "$bundle" --size "$held" --hold --at 0,0 > "$heldLog" 2>&1 &

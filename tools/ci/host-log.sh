@@ -25,6 +25,19 @@ lineAfter() {
     [ "$(linesAfter "$@")" -gt 0 ]
 }
 
+# Starts openbox on the display and waits, a minute at most, until it has taken the screen (it names itself on
+# the root window): the framework expects a window manager's atoms, and a bare X server has none. Sets wm.
+# shellcheck disable=SC2034 # wm is the sourcing script's
+startWindowManager() {
+    openbox > /dev/null 2>&1 &
+    wm=$!
+    local end=$((SECONDS + 60))
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id"; do
+        [ "$SECONDS" -lt "$end" ] || return 0
+        sleep 0.1
+    done
+}
+
 # Reports a host run whose log <file> (for the case <name>) shows no clean exit or a framework assertion, and
 # sets failed=1; returns 1 when the host itself failed, so there is nothing more to read.
 # shellcheck disable=SC2034 # failed is the sourcing script's

@@ -122,10 +122,7 @@ reopened() {
 }
 
 if [ "${3:-}" = "--inside-display" ]; then
-    # The framework expects a window manager's atoms; a bare X server has none.
-    openbox > /dev/null 2>&1 &
-    wm=$!
-    sleep 1
+    startWindowManager
     hidden feedback "$feedbackX" "$feedbackY" 0 -60
     hidden peak2 "$peak2X" "$peak2Y" 0 -50
     reopened

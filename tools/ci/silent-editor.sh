@@ -108,10 +108,7 @@ run() {
 }
 
 if [ "${3:-}" = "--inside-display" ]; then
-    # The framework expects a window manager's atoms; a bare X server has none.
-    openbox > /dev/null 2>&1 &
-    wm=$!
-    sleep 1
+    startWindowManager
     run sync-off 0
     run sync-on 1
     kill "$wm" 2>/dev/null || true
