@@ -5,8 +5,9 @@
 # bottom of the equaliser display. Three states, each set from the host before the editor opens: the defaults,
 # a factory preset, and tools/ci/00WindowCheck.txt (SYNC off, a drive and a noise type, EQ and a band off,
 # FREEZE on). Each is compared at 900 x 600 as the window opens, and at 450 x 300 after the host has resized
-# the window, against a headless editor made at that size. Any difference between the two ways of hosting the
-# editor fails.
+# the window, against a headless editor made at that size. The window is screenshot until it matches, or for
+# half a minute: a busy machine only makes it paint later. Any difference left between the two ways of hosting
+# the editor fails.
 #   tools/ci/editor-window.sh [build folder] [output folder]
 set -euo pipefail
 build="${1:-build/default}"
@@ -33,88 +34,6 @@ stateFile() {
 # A pixel may differ by this much (ImageMagick's colour distance): the same renderer draws both pictures, so
 # only rounding may differ, never a control's value or a colour.
 fuzz="2%"
-
-# The screenshot's mean brightness where the host's log line starting <pattern> places the editor: 0 while
-# the window has not painted yet.
-brightness() {
-    local shot="$1" log="$2" pattern="$3" found="" place=""
-    read -r found place < <(sed -n "s/^$pattern \([0-9]*x[0-9]*\) at \([0-9]*\),\([0-9]*\)$/\1 +\2+\3/p" "$log") || true
-    convert "$shot" -crop "${found:-1x1}${place:-+0+0}" -colorspace gray -format "%[fx:mean]" info: 2> /dev/null || echo 0
-}
-
-# Takes a screenshot once the window has painted (retrying for a few seconds on a loaded machine).
-painted() {
-    local shot="$1" log="$2" pattern="$3"
-    for _ in $(seq 8); do
-        import -window root "$shot"
-        local b
-        b="$(brightness "$shot" "$log" "$pattern")"
-        echo "screenshot brightness $b" >> "$log"
-        awk -v b="$b" 'BEGIN { exit !(b > 0.02) }' && return 0
-        sleep 0.5
-    done
-}
-
-# Runs the host with the editor open, paced by signals: a screenshot two seconds after the window shows, then
-# one after the host has resized it. Writes $out/<name>-screen.png, $out/<name>-small-screen.png and the
-# host's log.
-screenshot() {
-    local name="$1"
-    local log="$out/$name.log" file
-    file="$(stateFile "$name")"
-    local args=(editor --bundle "$bundle" --signal silence --seconds 60 --size "$small" --on-signals)
-    if [ -n "$file" ]; then args+=(--preset "$file"); fi
-    : > "$log"
-    "$host" "${args[@]}" >> "$log" 2>&1 &
-    local pid=$! status=0
-    if awaitLine "$log" window; then
-        # Long enough for the spectrum of silence to settle at the bottom edge.
-        sleep 2
-        painted "$out/$name-screen.png" "$log" "window [^ ]*"
-        kill -USR1 "$pid" 2>/dev/null || true
-        if awaitLine "$log" resized; then
-            sleep 1.5
-            painted "$out/$name-small-screen.png" "$log" resized
-        fi
-    fi
-    kill -USR2 "$pid" 2>/dev/null || true
-    wait "$pid" || status=$?
-    echo "host-exit $status" >> "$log"
-}
-
-# The headless pictures of every state at both sizes, drawn while the window runs.
-renderReferences() {
-    local name file size shot
-    for name in "${states[@]}"; do
-        for size in 900x600 "$small"; do
-            shot="$name"
-            if [ "$size" = "$small" ]; then shot="$name-small"; fi
-            file="$(stateFile "$name")"
-            local state=()
-            if [ -n "$file" ]; then state=("$file"); fi
-            "$render" --window-reference "$out/$shot-headless.png" "$out/$shot-mask.png" --size "$size" \
-                "${state[@]}" > "$out/$shot-render.log" 2>&1 || echo "FAILED" >> "$out/$shot-render.log"
-        done
-    done
-}
-
-if [ "${3:-}" = "--inside-display" ]; then
-    # The framework expects a window manager's atoms; a bare X server has none.
-    openbox > /dev/null 2>&1 &
-    wm=$!
-    sleep 1
-    for name in "${states[@]}"; do screenshot "$name"; done
-    kill "$wm" 2>/dev/null || true
-    exit 0
-fi
-
-mkdir -p "$out"
-"$presetTool" "$out" "$here/00WindowCheck.txt"
-renderReferences &
-renders=$!
-# The pointer starts at the screen's centre: outside the window at either size, so no control is hovered.
-xvfb-run -a -s "-screen 0 1920x1400x24" bash "$0" "$build" "$out" --inside-display || echo "the host or the display failed"
-wait "$renders"
 
 # The number of white pixels in a black-and-white picture.
 pixelsSet() {
@@ -161,6 +80,91 @@ compareShot() {
     fi
 }
 
+# Takes screenshots until the editor's place in one matches the headless render at <size>, what moves by
+# itself masked: the window has painted and settled. Gives up after half a minute, which only a real
+# difference reaches, and leaves the last one for the verdict.
+settledShot() {
+    local name="$1" shot="$2" pattern="$3" size="$4" end=$((SECONDS + 30)) tries=0
+    while :; do
+        tries=$((tries + 1))
+        import -window root "$out/$shot-screen.png"
+        if compareShot "$name" "$shot" "$pattern" "$size" > "$out/$shot-compare.txt" 2>&1; then break; fi
+        [ "$SECONDS" -lt "$end" ] || break
+        sleep 0.5
+    done
+    echo "$shot: $tries screenshots" >> "$out/$name.log"
+}
+
+# Runs the host with the editor open, paced by signals: screenshots once the window shows, then once the host
+# has resized it. Writes $out/<name>-screen.png, $out/<name>-small-screen.png and the host's log.
+screenshot() {
+    local name="$1"
+    local log="$out/$name.log" file
+    file="$(stateFile "$name")"
+    # --seconds only ends a hang: the script closes the editor.
+    local args=(editor --bundle "$bundle" --signal silence --seconds 300 --size "$small" --on-signals)
+    if [ -n "$file" ]; then args+=(--preset "$file"); fi
+    : > "$log"
+    "$host" "${args[@]}" >> "$log" 2>&1 &
+    local pid=$! status=0
+    if awaitLine "$log" window; then
+        settledShot "$name" "$name" "window [^ ]*" 900x600
+        kill -USR1 "$pid" 2>/dev/null || true
+        if awaitLine "$log" resized; then
+            settledShot "$name" "$name-small" resized "$small"
+        fi
+    fi
+    kill -USR2 "$pid" 2>/dev/null || true
+    wait "$pid" || status=$?
+    echo "host-exit $status" >> "$log"
+}
+
+# The headless pictures of every state at both sizes, drawn while the window runs.
+renderReferences() {
+    local name file size shot
+    for name in "${states[@]}"; do
+        for size in 900x600 "$small"; do
+            shot="$name"
+            if [ "$size" = "$small" ]; then shot="$name-small"; fi
+            file="$(stateFile "$name")"
+            local state=()
+            if [ -n "$file" ]; then state=("$file"); fi
+            "$render" --window-reference "$out/$shot-headless.png" "$out/$shot-mask.png" --size "$size" \
+                "${state[@]}" > "$out/$shot-render.log" 2>&1 || echo "FAILED" >> "$out/$shot-render.log"
+        done
+    done
+}
+
+if [ "${3:-}" = "--inside-display" ]; then
+    startWindowManager
+    # The screenshots are compared with the headless pictures as they are taken.
+    end=$((SECONDS + 300))
+    while [ ! -e "$out/references.done" ] && [ "$SECONDS" -lt "$end" ]; do sleep 0.2; done
+    for name in "${states[@]}"; do screenshot "$name"; done
+    kill "$wm" 2>/dev/null || true
+    exit 0
+fi
+
+mkdir -p "$out"
+rm -f "$out/references.done" "$out"/*-compare.txt
+"$presetTool" "$out" "$here/00WindowCheck.txt"
+{ renderReferences; touch "$out/references.done"; } &
+renders=$!
+# The pointer starts at the screen's centre: outside the window at either size, so no control is hovered.
+xvfb-run -a -s "-screen 0 1920x1400x24" bash "$0" "$build" "$out" --inside-display || echo "the host or the display failed"
+wait "$renders"
+
+# The comparison of the last screenshot, as made when it was taken (made here when none was taken).
+verdict() {
+    local shot="$2"
+    if [ ! -f "$out/$shot-compare.txt" ]; then
+        compareShot "$@"
+        return
+    fi
+    cat "$out/$shot-compare.txt"
+    ! grep -q "^FAIL" "$out/$shot-compare.txt"
+}
+
 failed=0
 for name in "${states[@]}"; do
     log="$out/$name.log"
@@ -175,8 +179,8 @@ for name in "${states[@]}"; do
         failed=1
     fi
 
-    compareShot "$name" "$name" "window [^ ]*" 900x600 || failed=1
-    compareShot "$name" "$name-small" resized "$small" || failed=1
+    verdict "$name" "$name" "window [^ ]*" 900x600 || failed=1
+    verdict "$name" "$name-small" resized "$small" || failed=1
 done
 
 exit "$failed"

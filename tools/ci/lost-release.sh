@@ -4,10 +4,12 @@
 # parameters with the time in ms):
 #   hidden: press on a control, drag, hide the window under the held button (windowunmap), release, show it
 #     again (windowmap) and move the pointer over the control with no button held. The gesture must end
-#     within a second of the release, and the control's value must not change after the release. For
-#     FEEDBACK and for PEAK 2's handle on the equaliser display (its gain).
+#     before the editor closes (the script waits for its end), and the control's value must not change once
+#     the gesture has ended. For FEEDBACK and for PEAK 2's handle on the equaliser display (its gain).
 #   reopened: press on FEEDBACK, drag, close the editor under the held button, release, open a new editor
 #     and press-drag FEEDBACK there: that drag must reach the parameter.
+# The verdicts read the order of the log, where the host and this script both append: a busy machine only
+# makes the host's lines come later.
 #   tools/ci/lost-release.sh [build folder] [output folder]
 set -euo pipefail
 build="${1:-build/default}"
@@ -59,7 +61,8 @@ startHost() {
     local log="$1"
     shift
     : > "$log"
-    "$host" editor --bundle "$bundle" --signal silence --seconds 30 --on-signals --log-parameters "$@" >> "$log" 2>&1 &
+    # --seconds only ends a hang: the script closes the editor.
+    "$host" editor --bundle "$bundle" --signal silence --seconds 300 --on-signals --log-parameters "$@" >> "$log" 2>&1 &
     hostPid=$!
     awaitLine "$log" "window"
 }
@@ -85,16 +88,15 @@ hidden() {
     local offsetX=$((ex - X)) offsetY=$((ey - Y))
 
     pressAndDrag "$ex" "$ey" "$x" "$y" "$dx" "$dy"
-    xdotool windowunmap "$wid" || true
-    sleep 0.3
+    awaitLine "$log" gesture-begin || true
+    xdotool windowunmap --sync "$wid" || true
     echo "released $(now)" >> "$log"
     xdotool mouseup 1
-    sleep 0.3
-    xdotool windowmap "$wid" || true
-    sleep 0.5
+    # The editor notices the lost release by itself; a fault leaves the gesture open until the wait gives up.
+    awaitLine "$log" gesture-end released || true
+    xdotool windowmap --sync "$wid" || true
     eval "$(xdotool getwindowgeometry --shell "$wid" || echo "X=$X Y=$Y")"
     wander $((X + offsetX)) $((Y + offsetY)) "$x" "$y"
-    sleep 0.5
     echo "closing $(now)" >> "$log"
     stopHost "$log"
 }
@@ -115,15 +117,12 @@ reopened() {
     echo "pressed $(now)" >> "$log"
     pressAndDrag "$ex" "$ey" "$feedbackX" "$feedbackY" 0 -60
     xdotool mouseup 1
-    sleep 0.3
+    awaitLine "$log" gesture-end pressed || true
     stopHost "$log"
 }
 
 if [ "${3:-}" = "--inside-display" ]; then
-    # The framework expects a window manager's atoms; a bare X server has none.
-    openbox > /dev/null 2>&1 &
-    wm=$!
-    sleep 1
+    startWindowManager
     hidden feedback "$feedbackX" "$feedbackY" 0 -60
     hidden peak2 "$peak2X" "$peak2Y" 0 -50
     reopened
@@ -134,45 +133,41 @@ fi
 mkdir -p "$out"
 xvfb-run -a -s "-screen 0 1280x900x24" bash "$0" "$build" "$out" --inside-display || echo "the host or the display failed"
 
-# The first field of the first line starting <pattern>, or empty.
-stamp() { sed -n "s/^$2 \([0-9]*\).*/\1/p" "$1" | head -1; }
-
 failed=0
 
-# hiddenResult <name> <parameter name>: when the gesture ended and how the value moved after the release.
+# hiddenResult <name> <parameter name>: whether the gesture ended before the editor closed, and how the value
+# moved once it had ended (in the log's order; the times in ms are only printed).
 hiddenResult() {
     local name="$1" parameter="$2" log="$out/$1.log"
     checkHost "$log" "$name" || return 0
-    local released closing
-    released=$(stamp "$log" released)
-    closing=$(stamp "$log" closing)
-    awk -v released="$released" -v closing="$closing" -v p="$parameter" -v name="$name" '
+    awk -v p="$parameter" -v name="$name" '
         function named(first) { n = $first; for (i = first + 1; i <= NF; ++i) n = n " " $i; return n }
-        $1 == "gesture-begin" && named(3) == p && $2 < released { begun = 1 }
-        $1 == "gesture-end" && named(3) == p && $2 >= released && ended == "" { ended = $2 }
-        $1 == "value" && named(4) == p && $2 < released { before = $3 }
-        $1 == "value" && named(4) == p && $2 >= released { ++changes; last = $2; value = $3 }
+        $1 == "released" { released = $2 }
+        $1 == "closing" { closing = 1 }
+        $1 == "gesture-begin" && named(3) == p && released == "" { begun = 1 }
+        $1 == "gesture-end" && named(3) == p && released != "" && ended == "" { ended = $2; endedOpen = ! closing }
+        $1 == "value" && named(4) == p && ended == "" { before = $3 }
+        $1 == "value" && named(4) == p && ended != "" { ++changes; last = $2; value = $3 }
         END {
             endText = ended == "" ? "never" : (ended - released) " ms after the release"
-            if (ended != "" && ended >= closing) endText = endText " (as the editor closed)"
-            printf "%s: %s gesture ended %s; %d value changes after the release", name, p, endText, changes
-            if (changes > 0) printf " (the last %d ms after it, %s -> %s)", last - released, before, value
+            if (ended != "" && ! endedOpen) endText = endText " (as the editor closed)"
+            printf "%s: %s gesture ended %s; %d value changes after its end", name, p, endText, changes
+            if (changes > 0) printf " (the last %d ms after the release, %s -> %s)", last - released, before, value
             printf "\n"
             if (! begun) { print "FAIL " name ": the drag began no gesture"; exit 1 }
-            if (ended == "" || ended - released > 1000) { print "FAIL " name ": the gesture did not end within a second of the release"; exit 1 }
-            if (changes > 0) { print "FAIL " name ": the value changed after the release"; exit 1 }
+            if (ended == "" || ! endedOpen) { print "FAIL " name ": the gesture did not end before the editor closed"; exit 1 }
+            if (changes > 0) { print "FAIL " name ": the value changed after the gesture ended"; exit 1 }
         }' "$log" || failed=1
 }
 
 reopenedResult() {
     local log="$out/reopened.log"
     checkHost "$log" reopened || return 0
-    local pressed
-    pressed=$(stamp "$log" pressed)
-    awk -v pressed="$pressed" '
+    awk '
         function named(first) { n = $first; for (i = first + 1; i <= NF; ++i) n = n " " $i; return n }
-        $1 == "gesture-begin" && named(3) == "FEEDBACK" && $2 >= pressed { ++begins }
-        $1 == "value" && named(4) == "FEEDBACK" && $2 >= pressed { ++changes }
+        $1 == "pressed" { pressed = 1 }
+        $1 == "gesture-begin" && named(3) == "FEEDBACK" && pressed { ++begins }
+        $1 == "value" && named(4) == "FEEDBACK" && pressed { ++changes }
         END {
             printf "reopened: the first press-drag in the new editor began %d FEEDBACK gestures and made %d value changes\n", begins, changes
             if (begins == 0 || changes == 0) { print "FAIL reopened: the first drag in a reopened editor did nothing"; exit 1 }

@@ -11,12 +11,12 @@ readme="$here/../../README.md"
 build="$(cd "${1:-build/default}" && pwd)"
 out="${2:-$build/readme-examples}"
 hostDir="$build/tools/host"
+# shellcheck source=SCRIPTDIR/host-log.sh
+source "$here/host-log.sh"
 
 if [ "${3:-}" = "--inside-display" ]; then
     # The framework expects a window manager's atoms; a bare X server has none.
-    openbox > /dev/null 2>&1 &
-    wm=$!
-    sleep 1
+    startWindowManager
     status=0
     bash -c "$4" || status=$?
     kill "$wm" 2>/dev/null || true

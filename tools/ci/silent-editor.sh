@@ -6,7 +6,8 @@
 # the cut handles. Then: open, resize through the allowed sizes, impose two sizes off the ratio, back to
 # 900 x 600, press each band handle and both cut handles without moving, close. Once with SYNC off and once on.
 # Fails when the host hears any value change, when a value the host holds is not bit-equal afterwards, or when
-# a press began no gesture (it missed its handle).
+# a press began no gesture (it missed its handle). The script waits for the host's lines (each resize, each
+# press's gesture), so a busy machine only makes them come later.
 #   tools/ci/silent-editor.sh [build folder] [output folder]
 set -euo pipefail
 build="${1:-build/default}"
@@ -61,7 +62,8 @@ run() {
     : > "$log"
     local sets=() v
     for v in "${values[@]}"; do sets+=(--set-normalised "$v"); done
-    "$host" editor --bundle "$bundle" --signal silence --seconds 30 --on-signals --log-parameters \
+    # --seconds only ends a hang: the script closes the editor.
+    "$host" editor --bundle "$bundle" --signal silence --seconds 300 --on-signals --log-parameters \
         --size "$sizes" --set "SYNC=$sync" "${sets[@]}" >> "$log" 2>&1 &
     local pid=$!
     if ! awaitLine "$log" "window"; then
@@ -74,10 +76,8 @@ run() {
     count=$(tr ',' '\n' <<< "$sizes" | wc -l)
     for i in $(seq "$count"); do
         kill -USR1 "$pid"
-        for _ in $(seq 50); do
-            [ "$(grep -c '^resized' "$log")" -ge "$i" ] && break
-            sleep 0.1
-        done
+        local end=$((SECONDS + 60))
+        while [ "$(linesAfter "$log" resized)" -lt "$i" ] && [ "$SECONDS" -lt "$end" ]; do sleep 0.1; done
         sleep 0.2
     done
 
@@ -89,15 +89,17 @@ run() {
         read -r x y <<< "$place"
         xdotool mousemove $((ex + x)) $((ey + y))
         sleep 0.1
-        echo "press $(now) $handle" >> "$log"
+        local press
+        press="press $(now) $handle"
+        echo "$press" >> "$log"
         xdotool mousedown 1
         sleep 0.1
         xdotool mouseup 1
-        sleep 0.1
+        # The release has reached the editor; a press that missed its handle leaves no gesture, and its wait
+        # gives up sooner.
+        awaitLine "$log" gesture-end "$press" 20 || true
     done < <(handles "$log")
 
-    # The last release reaches the editor before the host closes it.
-    sleep 0.3
     echo "closing $(now)" >> "$log"
     local status=0
     kill -USR2 "$pid" 2>/dev/null || true
@@ -106,10 +108,7 @@ run() {
 }
 
 if [ "${3:-}" = "--inside-display" ]; then
-    # The framework expects a window manager's atoms; a bare X server has none.
-    openbox > /dev/null 2>&1 &
-    wm=$!
-    sleep 1
+    startWindowManager
     run sync-off 0
     run sync-on 1
     kill "$wm" 2>/dev/null || true

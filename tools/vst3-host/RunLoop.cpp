@@ -62,7 +62,7 @@ void RunLoop::post (std::function<void()> call)
     posted.push_back (std::move (call));
 }
 
-void RunLoop::runUntil (Clock::time_point end)
+void RunLoop::runUntil (Clock::time_point end, const std::function<bool()>& done)
 {
     for (;;)
     {
@@ -73,10 +73,10 @@ void RunLoop::runUntil (Clock::time_point end)
             call();
 
         const auto now = Clock::now();
-        if (now >= end)
+        if (now >= end || (done && done()))
             return;
 
-        auto wake = end;
+        auto wake = std::min (end, now + maxWait);
         for (const auto& t : timers)
             wake = std::min (wake, t.due);
         if (! posted.empty())
@@ -87,15 +87,19 @@ void RunLoop::runUntil (Clock::time_point end)
             fds.push_back ({ w.fd, POLLIN, 0 });
 
         const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds> (wake - now).count();
-        if (poll (fds.data(), fds.size(), (int) std::max<long long> (0, timeout)) > 0)
+        const auto ready = poll (fds.data(), fds.size(), (int) std::max<long long> (0, timeout));
+        if (ready == 0)
+            ++idleTurnsServed;
+
+        if (ready > 0)
         {
-            const auto ready = watches;
+            const auto served = watches;
             for (size_t i = 0; i < fds.size(); ++i)
             {
                 const bool stillWatched = std::any_of (watches.begin(), watches.end(), [&] (const Watch& w)
-                                                       { return w.handler == ready[i].handler && w.fd == ready[i].fd; });
+                                                       { return w.handler == served[i].handler && w.fd == served[i].fd; });
                 if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && stillWatched)
-                    ready[i].handler->onFDIsSet (ready[i].fd);
+                    served[i].handler->onFDIsSet (served[i].fd);
             }
         }
 

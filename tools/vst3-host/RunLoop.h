@@ -31,8 +31,13 @@ public:
     /** Runs a call on the loop's next turn, after the current one returns, as a toolkit's idle callback does. */
     void post (std::function<void()> call);
 
-    /** Serves the file descriptors, timers and posted calls until the clock passes the given time. */
-    void runUntil (Clock::time_point end);
+    /** Serves the file descriptors, timers and posted calls until the clock passes the given time or, checked
+        on every turn, done returns true. A turn waits at most maxWait, so a flag a signal sets is seen. */
+    void runUntil (Clock::time_point end, const std::function<bool()>& done = {});
+
+    /** The turns so far that found no descriptor ready: each one shows that every message the plug-in had
+        posted until then was handled. */
+    long long idleTurns() const { return idleTurnsServed; }
 
 private:
     struct Watch
@@ -51,4 +56,6 @@ private:
     std::vector<Watch> watches;
     std::vector<Timer> timers;
     std::vector<std::function<void()>> posted;
+    long long idleTurnsServed = 0;
+    static constexpr std::chrono::milliseconds maxWait { 50 };
 };

@@ -1,10 +1,15 @@
 // A host on the VST3 SDK alone that opens the plug-in's editor in a real X11 window and resizes it the way
-// hosts that do not ask first do. It prints what the view asks of it and the user-interface thread's CPU time:
+// hosts that do not ask first do. It prints what the view asks of it and what the window does, the times in ms
+// from the moment the window showed, so a script waits for these events and not for the clock:
 //   window 0x<id> <width>x<height>        the host's window, once the view is attached
 //   imposed <ms> <width>x<height>         the size the host imposed (--size)
 //   request <ms> <width>x<height>         each size the view asks for (resizeView)
+//   frame <ms> <width>x<height>           each new size of the host's window
+//   layout <ms> <width>x<height>          each new size of the view's own window inside it
 //   released <ms>                         the end of the held drag (--drag)
-//   gui-cpu <cpu ms> in <ms>              the CPU time of the host's user-interface thread over the interval
+//   quiet <ms> after <n> requests         the view settled: nothing happened for a while (see --quiet)
+//   timeout <ms>                          no signal came (--timeout): the run hung
+//   gui-cpu <cpu ms> in <ms>              the CPU time of the host's user-interface thread since the first quiet
 //   closed
 #include "PlugFrame.h"
 #include "RunLoop.h"
@@ -13,11 +18,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <string>
 
 using namespace Steinberg;
@@ -25,8 +32,8 @@ using namespace Steinberg;
 namespace
 {
 const char* const usage =
-    "usage: Vst3Host editor [--bundle PATH] [--size WxH [--hold | --drag]] [--at X,Y] [--seconds S]\n"
-    "                       [--measure-from S]\n"
+    "usage: Vst3Host editor [--bundle PATH] [--size WxH [--hold | --drag]] [--at X,Y] [--quiet S]\n"
+    "                       [--timeout S]\n"
     "  Opens the editor at its own size in a window of that size, then imposes --size on it (the window\n"
     "  takes it and the host calls onSize). A request from the view is followed: the window takes the size\n"
     "  asked for and the host calls onSize with it. With --hold the window keeps the imposed size whatever\n"
@@ -36,15 +43,18 @@ const char* const usage =
     "  drag that pauses in Ardour: the host calls onSize with the size asked for at once, then with the held\n"
     "  size again after the first two answers only; once no button is down, it calls onSize with the held size\n"
     "  (the window manager's repeat at the release) and the window takes every later answer.\n"
-    "  Runs for --seconds (5) while audio plays; the GUI thread's CPU time is measured from --measure-from (2)\n"
-    "  to the end. --at places the window on the screen.\n";
+    "  Audio plays until SIGTERM or SIGUSR1 closes the editor, or --timeout (120) seconds after the window\n"
+    "  showed. \"quiet\" is printed each time the view has settled: --quiet (1) seconds and five turns of the\n"
+    "  event loop that found no message pending have passed since the host's last call to the view, the view's\n"
+    "  last request and the last change of either window's size, and the window has the size the host gave it.\n"
+    "  The GUI thread's CPU time is measured from the first quiet to the end. --at places the window.\n";
 
 struct Options
 {
     std::string bundle = OMBRIVE_DEFAULT_BUNDLE;
     int width = 0, height = 0, x = 0, y = 0;
     bool hold = false, drag = false, placed = false;
-    double seconds = 5.0, measureFrom = 2.0;
+    double quiet = 1.0, timeout = 120.0;
 };
 
 bool parse (int argc, char** argv, Options& options)
@@ -75,16 +85,16 @@ bool parse (int argc, char** argv, Options& options)
                 return false;
             options.placed = true;
         }
-        else if (option == "--seconds" && hasValue)
-            options.seconds = std::atof (argv[++i]);
-        else if (option == "--measure-from" && hasValue)
-            options.measureFrom = std::atof (argv[++i]);
+        else if (option == "--quiet" && hasValue)
+            options.quiet = std::atof (argv[++i]);
+        else if (option == "--timeout" && hasValue)
+            options.timeout = std::atof (argv[++i]);
         else
             return false;
     }
 
-    return options.seconds > 0.0 && options.measureFrom >= 0.0 && options.measureFrom < options.seconds
-        && (! (options.hold || options.drag) || options.width > 0) && ! (options.hold && options.drag);
+    return options.quiet > 0.0 && options.timeout > 0.0 && (! (options.hold || options.drag) || options.width > 0)
+        && ! (options.hold && options.drag);
 }
 
 double threadCpuMs()
@@ -99,21 +109,19 @@ ViewRect rectOf (int width, int height)
     return { 0, 0, width, height };
 }
 
-/** A run-loop timer that calls a function. */
-class CallbackTimer : public Linux::ITimerHandler
+/** A run-loop handler, a timer's or a file descriptor's, that calls a function. */
+template <typename Handler>
+class CallbackHandler : public Handler
 {
 public:
-    explicit CallbackTimer (std::function<void()> f) : call (std::move (f)) {}
-
-    void PLUGIN_API onTimer() override { call(); }
+    explicit CallbackHandler (std::function<void()> f) : call (std::move (f)) {}
 
     // Owned by the host and outliving its registration, so not counted.
     tresult PLUGIN_API queryInterface (const TUID interfaceId, void** object) override
     {
-        if (FUnknownPrivate::iidEqual (interfaceId, Linux::ITimerHandler::iid)
-            || FUnknownPrivate::iidEqual (interfaceId, FUnknown::iid))
+        if (FUnknownPrivate::iidEqual (interfaceId, Handler::iid) || FUnknownPrivate::iidEqual (interfaceId, FUnknown::iid))
         {
-            *object = static_cast<Linux::ITimerHandler*> (this);
+            *object = static_cast<Handler*> (this);
             return kResultOk;
         }
 
@@ -124,9 +132,28 @@ public:
     uint32 PLUGIN_API addRef() override { return 1; }
     uint32 PLUGIN_API release() override { return 1; }
 
-private:
+protected:
     std::function<void()> call;
 };
+
+class CallbackTimer : public CallbackHandler<Linux::ITimerHandler>
+{
+public:
+    using CallbackHandler::CallbackHandler;
+    void PLUGIN_API onTimer() override { call(); }
+};
+
+class CallbackEventHandler : public CallbackHandler<Linux::IEventHandler>
+{
+public:
+    using CallbackHandler::CallbackHandler;
+    void PLUGIN_API onFDIsSet (Linux::FileDescriptor) override { call(); }
+};
+
+// Set by the script's signal: it is done with the window.
+volatile std::sig_atomic_t closeRequested = 0;
+
+extern "C" void requestClose (int) { closeRequested = 1; }
 
 bool anyButtonDown (Display* display)
 {
@@ -148,9 +175,13 @@ int main (int argc, char** argv)
     }
 
     setvbuf (stdout, nullptr, _IOLBF, 0);
-    const auto start = RunLoop::Clock::now();
-    const auto msSinceStart = [start]
-    { return (long long) std::chrono::duration_cast<std::chrono::milliseconds> (RunLoop::Clock::now() - start).count(); };
+
+    // Before the window shows: a script signals only after reading its line.
+    struct sigaction onClose {};
+    onClose.sa_handler = requestClose;
+    sigemptyset (&onClose.sa_mask);
+    sigaction (SIGTERM, &onClose, nullptr);
+    sigaction (SIGUSR1, &onClose, nullptr);
 
     Display* display = XOpenDisplay (nullptr);
     if (display == nullptr)
@@ -174,6 +205,8 @@ int main (int argc, char** argv)
                                              (unsigned) opened.getWidth(), (unsigned) opened.getHeight(), 0, 0,
                                              BlackPixel (display, DefaultScreen (display)));
     XStoreName (display, window, "Vst3Host");
+    // Its own size and the view's window's, which the view's window reports to its parent.
+    XSelectInput (display, window, StructureNotifyMask | SubstructureNotifyMask);
 
     if (options.placed)
     {
@@ -192,27 +225,91 @@ int main (int argc, char** argv)
     RunLoop runLoop;
     PlugFrame frame (runLoop);
     bool holding = false, dragging = false;
-    int dragRepeatsLeft = 2;
+    int dragRepeatsLeft = 2, requests = 0;
     ViewRect held;
+
+    auto shown = RunLoop::Clock::now();
+    const auto msSinceShown = [&shown]
+    { return (long long) std::chrono::duration_cast<std::chrono::milliseconds> (RunLoop::Clock::now() - shown).count(); };
+
+    // What the quiet waits for: the last thing that happened, and the window's size as the host last set it.
+    auto lastEvent = RunLoop::Clock::now();
+    auto idleTurnsAtLastEvent = runLoop.idleTurns();
+    bool quietSaid = false;
+    const auto happened = [&]
+    {
+        lastEvent = RunLoop::Clock::now();
+        idleTurnsAtLastEvent = runLoop.idleTurns();
+        quietSaid = false;
+    };
+    int frameWidth = opened.getWidth(), frameHeight = opened.getHeight();
+    int windowWidth = frameWidth, windowHeight = frameHeight;
+    const auto resizeWindow = [&] (int width, int height)
+    {
+        windowWidth = width;
+        windowHeight = height;
+        XResizeWindow (display, window, (unsigned) width, (unsigned) height);
+        XFlush (display);
+        happened();
+    };
+    const auto callOnSize = [&] (IPlugView& target, ViewRect size)
+    {
+        target.onSize (&size);
+        happened();
+    };
 
     frame.onResizeRequest = [&] (IPlugView& requester, const ViewRect& asked)
     {
-        std::printf ("request %lld %dx%d\n", msSinceStart(), asked.getWidth(), asked.getHeight());
-        auto size = asked;
-        requester.onSize (&size);
+        ++requests;
+        std::printf ("request %lld %dx%d\n", msSinceShown(), asked.getWidth(), asked.getHeight());
+        callOnSize (requester, asked);
 
         if (holding || dragging)
         {
             // The window kept its size, so its next allocation hands it to the view again; under a paused drag
             // only after the first answers, then not until the release.
             if (holding || dragRepeatsLeft-- > 0)
-                runLoop.post ([&requester, &held] { requester.onSize (&held); });
+                runLoop.post ([&requester, &held, &callOnSize] { callOnSize (requester, held); });
             return;
         }
 
-        XResizeWindow (display, window, (unsigned) asked.getWidth(), (unsigned) asked.getHeight());
-        XFlush (display);
+        resizeWindow (asked.getWidth(), asked.getHeight());
     };
+
+    // Reads what the X server told the host's connection; also from the timer, as a sync may have read it.
+    std::map<Window, std::pair<int, int>> layouts;
+    const auto readEvents = [&]
+    {
+        while (XPending (display) > 0)
+        {
+            XEvent event {};
+            XNextEvent (display, &event);
+            if (event.type != ConfigureNotify)
+                continue;
+
+            const auto& configure = event.xconfigure;
+            const std::pair<int, int> size { configure.width, configure.height };
+            if (configure.window == window)
+            {
+                if (size == std::make_pair (frameWidth, frameHeight))
+                    continue;
+                frameWidth = size.first;
+                frameHeight = size.second;
+                std::printf ("frame %lld %dx%d\n", msSinceShown(), size.first, size.second);
+            }
+            else
+            {
+                auto& known = layouts[configure.window];
+                if (known == size)
+                    continue;
+                known = size;
+                std::printf ("layout %lld %dx%d\n", msSinceShown(), size.first, size.second);
+            }
+            happened();
+        }
+    };
+    CallbackEventHandler displayEvents (readEvents);
+    runLoop.registerEventHandler (&displayEvents, ConnectionNumber (display));
 
     view->setFrame (&frame);
     if (view->attached (reinterpret_cast<void*> (window), kPlatformTypeX11EmbedWindowID) != kResultTrue)
@@ -221,19 +318,20 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    shown = RunLoop::Clock::now();
+    std::printf ("window 0x%lx %dx%d\n", (unsigned long) window, options.width > 0 ? options.width : opened.getWidth(),
+                 options.height > 0 ? options.height : opened.getHeight());
+
     if (options.width > 0)
     {
         held = rectOf (options.width, options.height);
         holding = options.hold;
         dragging = options.drag;
-        XResizeWindow (display, window, (unsigned) options.width, (unsigned) options.height);
+        resizeWindow (options.width, options.height);
         XSync (display, False);
-        view->onSize (&held);
-        std::printf ("imposed %lld %dx%d\n", msSinceStart(), options.width, options.height);
+        callOnSize (*view, held);
+        std::printf ("imposed %lld %dx%d\n", msSinceShown(), options.width, options.height);
     }
-
-    std::printf ("window 0x%lx %dx%d\n", (unsigned long) window, options.width > 0 ? options.width : opened.getWidth(),
-                 options.height > 0 ? options.height : opened.getHeight());
 
     CallbackTimer releaseWatch ([&]
                                 {
@@ -241,24 +339,47 @@ int main (int argc, char** argv)
                                         return;
 
                                     dragging = false;
-                                    std::printf ("released %lld\n", msSinceStart());
-                                    view->onSize (&held);
+                                    std::printf ("released %lld\n", msSinceShown());
+                                    callOnSize (*view, held);
                                 });
     if (options.drag)
         runLoop.registerTimer (&releaseWatch, 10);
 
+    const auto quietFor = std::chrono::duration_cast<RunLoop::Clock::duration> (std::chrono::duration<double> (options.quiet));
+    double cpuAtQuiet = -1.0;
+    long long msAtQuiet = 0;
+    CallbackTimer quietWatch ([&]
+                              {
+                                  readEvents();
+                                  if (quietSaid || RunLoop::Clock::now() - lastEvent < quietFor
+                                      || runLoop.idleTurns() - idleTurnsAtLastEvent < 5 || frameWidth != windowWidth
+                                      || frameHeight != windowHeight)
+                                      return;
+
+                                  quietSaid = true;
+                                  std::printf ("quiet %lld after %d requests\n", msSinceShown(), requests);
+                                  if (cpuAtQuiet < 0.0)
+                                  {
+                                      cpuAtQuiet = threadCpuMs();
+                                      msAtQuiet = msSinceShown();
+                                  }
+                              });
+    runLoop.registerTimer (&quietWatch, 10);
+
     plugin->startProcessing (48000.0, 512);
 
-    const auto at = [start] (double s)
-    { return start + std::chrono::duration_cast<RunLoop::Clock::duration> (std::chrono::duration<double> (s)); };
-    runLoop.runUntil (at (options.measureFrom));
-    const auto cpuBefore = threadCpuMs();
-    const auto measured = msSinceStart();
-    runLoop.runUntil (at (options.seconds));
-    std::printf ("gui-cpu %.1f in %lld\n", threadCpuMs() - cpuBefore, msSinceStart() - measured);
+    const auto limit = shown + std::chrono::duration_cast<RunLoop::Clock::duration> (std::chrono::duration<double> (options.timeout));
+    runLoop.runUntil (limit, [] { return closeRequested != 0; });
+    const bool timedOut = closeRequested == 0;
+    if (timedOut)
+        std::printf ("timeout %lld\n", msSinceShown());
+    if (cpuAtQuiet >= 0.0)
+        std::printf ("gui-cpu %.1f in %lld\n", threadCpuMs() - cpuAtQuiet, msSinceShown() - msAtQuiet);
 
     plugin->stopProcessing();
+    runLoop.unregisterTimer (&quietWatch);
     runLoop.unregisterTimer (&releaseWatch);
+    runLoop.unregisterEventHandler (&displayEvents);
     view->removed();
     view->setFrame (nullptr);
     view = nullptr;
@@ -267,5 +388,5 @@ int main (int argc, char** argv)
     XDestroyWindow (display, window);
     XCloseDisplay (display);
     std::puts ("closed");
-    return 0;
+    return timedOut ? 3 : 0;
 }
