@@ -192,8 +192,8 @@ TEST (PresetLoadingTest, BrokenFilesLeaveTheStateUnchanged)
 }
 
 // A preset travels between users: one this wide stalled the message thread for seconds in the framework's reader,
-// which builds a name and a value for each of its 37,000 properties. Refused unread, it allocates what a one-byte
-// file does, measured beside it.
+// which builds a name and a value for each of its 37,000 properties. Refused before that reader sees it, it
+// allocates no more than a one-byte file does, measured beside it.
 TEST (PresetLoadingTest, AWideCraftedFileIsRefusedAtOnce)
 {
     PresetFolder presets;
