@@ -182,7 +182,8 @@ TEST_F (FrequencyCurveTest, ChangesOffTheMessageThreadNeverWaitForAPaint)
                                           allocations = guard.count();
                                       });
 
-        ASSERT_EQ (automation.wait_for (std::chrono::seconds (5)), std::future_status::ready);
+        // Only a hang waits this long.
+        ASSERT_EQ (automation.wait_for (std::chrono::seconds (60)), std::future_status::ready);
     }
 
     EXPECT_EQ (allocations, 0u);

@@ -144,7 +144,8 @@ TEST (HostState, CurrentAndOlderVersionsAreRead)
     }
 }
 
-// The framework's reader takes seconds over trees this wide: they must be refused before it reads a byte.
+// The framework's reader takes seconds over trees this wide: they must be refused before it reads a byte. It
+// builds a name and a value for each property it reads, so the allocations show whether it read any.
 TEST (HostState, WideCraftedStatesAreRefusedAtOnce)
 {
     const auto mix80 = juce::ValueTree ("PARAM", { { "id", "Mix" }, { "value", 80.0 } });
@@ -160,12 +161,15 @@ TEST (HostState, WideCraftedStatesAreRefusedAtOnce)
 
         OmbriveProcessor p;
         const auto before = values (p);
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        p.setStateInformation (c.bytes.getData(), (int) c.bytes.getSize());
-        const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+        size_t allocations = 0;
+        {
+            AllocationGuard guard;
+            p.setStateInformation (c.bytes.getData(), (int) c.bytes.getSize());
+            allocations = guard.count();
+        }
 
         EXPECT_EQ (values (p), before) << c.name;
-        EXPECT_LT (elapsedMs, 100.0) << c.name;
+        EXPECT_EQ (allocations, 0u) << c.name;
     }
 }
 
@@ -244,23 +248,20 @@ TEST (HostState, AStateLargerThanAPresetIsRefusedUnread)
 
     OmbriveProcessor p;
     const auto before = values (p);
-    double elapsedMs = 0.0;
     size_t allocations = 0;
     {
         AllocationGuard guard;
-        const auto start = juce::Time::getMillisecondCounterHiRes();
         p.setStateInformation (bytes.getData(), (int) bytes.getSize());
-        elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
         allocations = guard.count();
     }
 
-    EXPECT_LT (elapsedMs, 10.0);
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (values (p), before);
 }
 
 // The framework interns every name in one pool, cleared only every 30 s: thirty instances restoring states
-// of 8,188 new names each took 24 s on the message thread, the last alone 1.5 s.
+// of 8,188 new names each took 24 s on the message thread, the last alone 1.5 s. Each name it reads is an
+// allocation of the pool's, so none at all shows that no state reached it.
 TEST (HostState, ThirtyNameHeavyStatesInARowAreRefusedAtOnce)
 {
     const auto mix80 = juce::ValueTree ("PARAM", { { "id", "Mix" }, { "value", 80.0 } });
@@ -273,12 +274,15 @@ TEST (HostState, ThirtyNameHeavyStatesInARowAreRefusedAtOnce)
 
     OmbriveProcessor p;
     const auto before = values (p);
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    for (const auto& state : states)
-        p.setStateInformation (state.getData(), (int) state.getSize());
-    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+    size_t allocations = 0;
+    {
+        AllocationGuard guard;
+        for (const auto& state : states)
+            p.setStateInformation (state.getData(), (int) state.getSize());
+        allocations = guard.count();
+    }
 
-    EXPECT_LT (elapsedMs, 500.0);
+    EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (values (p), before);
 }
 

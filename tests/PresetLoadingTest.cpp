@@ -1,3 +1,4 @@
+#include "AllocationGuard.h"
 #include "CraftedStates.h"
 #include "ProcessorFixture.h"
 
@@ -58,11 +59,16 @@ struct PresetFolder
     juce::File folder = juce::File::createTempFile ("presets");
 };
 
-/** Loads the file and returns what the load printed. */
-std::string load (OmbriveProcessor& p, const juce::File& file)
+/** Loads the file and returns what the load printed; allocations, when given, gets the load's own count. */
+std::string load (OmbriveProcessor& p, const juce::File& file, size_t* allocations = nullptr)
 {
     testing::internal::CaptureStdout();
-    p.loadPreset (file);
+    {
+        AllocationGuard guard;
+        p.loadPreset (file);
+        if (allocations != nullptr)
+            *allocations = guard.count();
+    }
     return testing::internal::GetCapturedStdout();
 }
 
@@ -185,20 +191,24 @@ TEST (PresetLoadingTest, BrokenFilesLeaveTheStateUnchanged)
     }
 }
 
-// A preset travels between users: one this wide stalled the message thread for seconds in the framework's reader.
+// A preset travels between users: one this wide stalled the message thread for seconds in the framework's reader,
+// which builds a name and a value for each of its 37,000 properties. Refused before that reader sees it, it
+// allocates no more than a one-byte file does, measured beside it.
 TEST (PresetLoadingTest, AWideCraftedFileIsRefusedAtOnce)
 {
     PresetFolder presets;
     const auto bytes = CraftedStates::stream ({ { 37000, 0 } }, presetTree ({ { "Mix", 80.0 } }).getChild (0));
     ASSERT_GT (bytes.getSize(), 620000u);
     const auto file = presets.write ("01Wide.obv", bytes);
+    const auto oneByte = presets.write ("01Byte.obv", juce::MemoryBlock ("P", 1));
 
     OmbriveProcessor p;
     setNonDefaults (p);
     const auto before = parameterValues (p);
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_EQ (load (p, file), "LOAD PRESET ERROR\n");
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 100.0);
+    size_t reference = 0, allocations = 0;
+    EXPECT_EQ (load (p, oneByte, &reference), "LOAD PRESET ERROR\n");
+    EXPECT_EQ (load (p, file, &allocations), "LOAD PRESET ERROR\n");
+    EXPECT_LE (allocations, reference);
     EXPECT_EQ (parameterValues (p), before);
 }
 
@@ -214,7 +224,7 @@ TEST (PresetLoadingTest, ANamedPipeIsRefusedWithoutBlocking)
     const auto before = parameterValues (p);
 
     auto printed = std::async (std::launch::async, [&] { return load (p, pipe); });
-    if (printed.wait_for (std::chrono::seconds (5)) != std::future_status::ready)
+    if (printed.wait_for (std::chrono::seconds (60)) != std::future_status::ready) // only a hang waits this long
     {
         ADD_FAILURE() << "loading a named pipe blocks";
         ::close (::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY)); // a writer lets the blocked open return

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 using testing_helpers::mouseEventOn;
 using testing_helpers::raw;
@@ -144,9 +145,11 @@ TEST_F (ReleaseWatcherTest, APressStartsThePollThatEndsTheDrag)
 
         buttonDown = false;
         const auto dragged = raw (processor, c.parameterID);
-        for (int waited = 0; waited < 1000 && ! everyGestureEnded(); waited += 10)
+        // The poll runs every pollIntervalMs; a busy machine delays its timer, so only a hang waits this long.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+        while (! everyGestureEnded() && std::chrono::steady_clock::now() < giveUp)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        EXPECT_TRUE (everyGestureEnded()) << "within a second";
+        EXPECT_TRUE (everyGestureEnded()) << "the poll never ended the drag";
         EXPECT_EQ (raw (processor, c.parameterID), dragged);
     }
 }

@@ -143,29 +143,56 @@ TEST_F (SpectrumAnalyzerTest, HiddenAnalyserDoesNoWork)
     EXPECT_TRUE (blank (render()));
 }
 
+// An offline render keeps the ring full: a tick that took every frame it found would never end. Here the audio
+// thread holds the tick at the history's lock after its first frame and refills what that frame freed, so the
+// count is exact however the threads are scheduled: the tick takes the frames waiting when it began, no more.
 TEST_F (SpectrumAnalyzerTest, ATickEndsWhileAudioRunsFasterThanRealTime)
 {
-    // An offline render keeps the ring full; a tick takes what was waiting and returns.
     push ([] (int) { return 0.0f; }, 512);
     tick (5);
-    std::atomic<bool> stop { false };
+
+    auto& fifo = processor.analyserFifo;
+    juce::AudioBuffer<float> block (1, 512);
+    block.clear();
+    const auto fill = [&]
+    {
+        int pushed = 0;
+        for (; fifo.getFreeSpace() >= block.getNumSamples(); pushed += block.getNumSamples())
+            processor.pushAnalyserSamples (block, 1, fifo, processor.analyserBuffer);
+        return pushed;
+    };
+    fill();
+
+    constexpr int hop = SpectrumAnalyzer::fftSize / 2;
+    const int waiting = fifo.getNumReady();
+    const int framesWaiting = (waiting - SpectrumAnalyzer::fftSize) / hop + 1;
+    ASSERT_GT (framesWaiting, 1);
+
+    // Only a hang reaches these.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    std::atomic<bool> holding { false };
+    bool firstFrameTaken = false;
+    int pushedDuringTick = 0;
     std::thread audio ([&]
     {
-        juce::AudioBuffer<float> block (1, 512);
-        block.clear();
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (5);
-        while (! stop.load() && std::chrono::steady_clock::now() < giveUp)
-            processor.pushAnalyserSamples (block, 1, processor.analyserFifo, processor.analyserBuffer);
+        const juce::ScopedLock heldTick (analyzer.lock);
+        holding = true;
+        while (fifo.getNumReady() == waiting && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        firstFrameTaken = fifo.getNumReady() < waiting;
+        pushedDuringTick = fill();
     });
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (50));
-    const auto started = std::chrono::steady_clock::now();
+    while (! holding.load() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
     tick();
-    const auto took = std::chrono::steady_clock::now() - started;
-    stop = true;
     audio.join();
 
-    EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (took).count(), 2000);
+    ASSERT_TRUE (firstFrameTaken);
+    ASSERT_GE (pushedDuringTick, hop);
+    const int taken = waiting + pushedDuringTick - fifo.getNumReady();
+    EXPECT_EQ (taken, framesWaiting * hop)
+        << "frames taken: " << (double) taken / hop << ", waiting when the tick began: " << framesWaiting;
 }
 
 TEST_F (SpectrumAnalyzerTest, BinGroupsFollowASampleRateChange)

@@ -2,6 +2,7 @@
 // bypass, the tree's size as a 64-bit integer and the identifier. These states go straight to the bundle's
 // IComponent, as a host hands them over, so the wrapper's reading of that section is what is tested.
 
+#include "../AllocationGuard.h"
 #include "PluginHost.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow")
@@ -11,7 +12,6 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <limits>
 
@@ -243,7 +243,9 @@ juce::MemoryBlock withWidePrivateTree (const juce::MemoryBlock& state, int numNa
 } // namespace
 
 // A bit flipped in the trailer's size sent the wrapper reading outside the state, or a size that fits under a
-// huge private tree kept it busy for seconds: the host crashed or froze.
+// huge private tree kept it busy for seconds: the host crashed or froze. The framework's reader builds a name
+// and a value for each property it reads, so a refusal that allocates no more than restoring the intact state
+// read none of the 160,000.
 TEST (Bundle, DamagedStateTrailersAreRefusedWhole)
 {
     const auto saved = stateWithEverythingChanged();
@@ -269,12 +271,24 @@ TEST (Bundle, DamagedStateTrailersAreRefusedWhole)
     const auto before = componentState (*plugin);
     ASSERT_FALSE (before == saved);
 
+    const auto allocationsOf = [&] (const juce::MemoryBlock& bytes, Steinberg::tresult answer, const juce::String& name)
+    {
+        HostStream stream (bytes);
+        AllocationGuard guard;
+        EXPECT_EQ (componentOf (*plugin).setState (&stream), answer) << name;
+        const auto allocations = guard.count();
+        EXPECT_LE (stream.getFurthestRead(), largestState + 1) << name;
+        return allocations;
+    };
+
+    // The reference, in this process: the intact state restored, then the instance put back.
+    const auto restoring = allocationsOf (saved, Steinberg::kResultTrue, "the intact state");
+    ASSERT_EQ (setComponentState (*plugin, before), Steinberg::kResultTrue);
+    ASSERT_TRUE (componentState (*plugin) == before);
+
     for (const auto& c : cases)
     {
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ (setComponentState (*plugin, c.bytes), Steinberg::kResultFalse) << c.name;
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        EXPECT_LT (took.count(), 10.0) << c.name;
+        EXPECT_LE (allocationsOf (c.bytes, Steinberg::kResultFalse, c.name), restoring) << c.name;
         // Every parameter and the bypass as they were.
         EXPECT_TRUE (componentState (*plugin) == before) << c.name;
     }
